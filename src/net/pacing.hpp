@@ -10,9 +10,10 @@
 namespace gw::net {
 
 // `target` is the tick the match clock has reached, `next` the next tick to
-// simulate, `dt` the frame time in seconds; `carry` is the pacing's own
-// fraction, kept by the caller between frames.
-std::uint32_t net_pacing_ticks(std::uint32_t target, std::uint32_t next, float dt, std::uint32_t cap,
+// simulate, `dt` the frame time in seconds, `cap` the most ticks one frame
+// steps; `carry` is the pacing's own fraction, kept by the caller between
+// frames.
+std::uint32_t net_pacing_ticks(std::uint32_t target, std::uint32_t next, double dt, std::uint32_t cap,
                                double& carry);
 
 }  // namespace gw::net

@@ -48,6 +48,31 @@ TEST(NetPacing, SingleFramesAgainstAHandTable) {
     }
 }
 
+// The cap is the caller's: a frame far behind, or gently behind with a long
+// frame, steps up to it (the live loop passes 4, a catch-up may pass more).
+TEST(NetPacing, TheCapIsTheCallersAndTheFrameTimeIsADouble) {
+    struct Row {
+        std::uint32_t target, next, cap;
+        double dt, carry_in;
+        std::uint32_t count;
+        double carry_out;
+    };
+    for (const Row& r : {
+             Row{10, 12, 30, 1.0 / 60.0, 0.4, 0, 0.0},   // not behind: nothing, carry cleared
+             Row{12, 10, 30, 1.0 / 60.0, 0.0, 2, 0.0},   // 2 behind: both at once
+             Row{110, 10, 30, 1.0 / 60.0, 0.0, 30, 0.0}, // 100 behind: the cap
+             Row{20, 10, 30, 1.0 / 60.0, 0.0, 1, 0.25},  // 10 behind: x = 1.25
+             Row{20, 10, 30, 1.0 / 60.0, 0.25, 1, 0.5},  // the next such frame: x = 1.5
+             Row{40, 10, 30, 1.0 / 60.0, 0.0, 2, 0.0},   // 30 behind: twice the rate
+             Row{40, 10, 30, 0.25, 0.0, 30, 0.0},        // x = 30: more than 4 when the cap allows
+             Row{40, 10, 8, 0.25, 0.0, 8, 0.0},          // x limited to the cap before the floor
+         }) {
+        double carry = r.carry_in;
+        EXPECT_EQ(net_pacing_ticks(r.target, r.next, r.dt, r.cap, carry), r.count) << r.target << " " << r.next;
+        EXPECT_NEAR(carry, r.carry_out, 1e-9) << r.target << " " << r.next;
+    }
+}
+
 TEST(NetPacing, TenBehindRunsTwoTicksEveryFourthFrame) {
     double carry = 0.0;
     std::vector<std::uint32_t> counts;

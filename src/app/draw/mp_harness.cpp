@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/frame/net_step.hpp"
 #include "app/frame/tick_steps.hpp"
 #include "app/online/duel_aid.hpp"
 #include "core/number_text.hpp"
@@ -121,17 +122,6 @@ std::string layer_text(const RoundedLayer& l) {
 // To the nearest multiple of 1 / `scale`, halves away from zero, in single precision.
 float rounded_to(float v, float scale) { return std::round(v * scale) / scale; }
 
-// One networked tick: every slot's record stored for the tick, the local
-// slot's record as the local input.
-void step_net_remotes(scene::Scene& scene, const std::array<sim::SlotInput, sim::SLOT_COUNT>& inputs) {
-    sim::Sim& sim = *scene.sim;
-    const std::uint64_t local = sim.mp ? std::min<std::uint64_t>(sim.mp->local_slot, sim::SLOT_COUNT - 1) : 0;
-    sim.remote_inputs = inputs;
-    sim::TickInput input;
-    take_row_entry(input, inputs[local]);
-    scene.step(input, 0, 0, 0);
-}
-
 }  // namespace
 
 std::vector<RoundedLayer> rounded_layers(std::span<const script::AnimLayer> layers) {
@@ -218,7 +208,11 @@ std::expected<void, Error> mp_harness_step(LoadedLevel& level, const GameArgs& a
             }
         }
         if (!scene.sim) return std::unexpected(Error("no sim"));
-        step_net_remotes(scene, inputs);
+        net::TickRow row;
+        for (std::size_t i = 0; i < sim::SLOT_COUNT; ++i) row[i] = to_input_record(inputs[i]);
+        const sim::Sim& before = *scene.sim;
+        const std::uint64_t local = before.mp ? std::min<std::uint64_t>(before.mp->local_slot, sim::SLOT_COUNT - 1) : 0;
+        step_net_remotes(scene, row, local);
         if (std::ranges::find(*shots, t) == shots->end()) continue;
 
         const sim::Sim& sim = *scene.sim;

@@ -12,17 +12,15 @@
 #include <fmt/format.h>
 
 #include "app/draw/frame_requests.hpp"
+#include "app/frame/net_step.hpp"
 #include "app/reports/crash_report.hpp"
 #include "app/reports/player_report.hpp"
 #include "app/reports/session_recording.hpp"
 #include "core/diag.hpp"
-#include "core/profiler.hpp"
 #include "core/switches.hpp"
 #include "game/sim/component_hashes.hpp"
 #include "game/sim/mp_equip.hpp"
 #include "game/sim/mp_respawn.hpp"
-#include "game/sim/net_combat.hpp"
-#include "game/sim/net_inputs.hpp"
 #include "game/sim/shot_targets.hpp"
 #include "game/player/player_tick.hpp"
 #include "game/world/body.hpp"
@@ -58,10 +56,11 @@ bool weapon_lock_raised(const sim::Sim& sim) {
     return sim.drones.channels.values.size() > WEAPON_LOCK_CHANNEL && sim.drones.channels.is_set(WEAPON_LOCK_CHANNEL);
 }
 
-std::array<sim::SlotInput, sim::SLOT_COUNT> row_inputs(const net::TickRow& row) {
-    std::array<sim::SlotInput, sim::SLOT_COUNT> inputs;
-    for (std::size_t i = 0; i < sim::SLOT_COUNT; ++i) inputs[i] = to_slot_input(row[i]);
-    return inputs;
+// The slot whose body the simulation steps as its local player: the App's
+// own slot, except while a late joiner's replayed scene still plays the
+// host's slot 0 until its arm tick hands it its own.
+std::uint64_t stepped_slot(const App& app, const sim::Sim& sim) {
+    return sim.mp ? sim.mp->local_slot % sim::SLOT_COUNT : app.local_slot;
 }
 
 std::optional<net::TickRow> fetch_row(App& app) {
@@ -109,24 +108,15 @@ void arm_late_joiner(App& app, sim::Sim& sim) {
     app.late_join_swap = LateJoinSwap{slot, std::exchange(app.resyncing, false)};
 }
 
-// Step 11 of an online tick: the row stored, the other slots moved, the hashes kept and announced.
-void networked_after_step(App& app, sim::Sim& sim) {
-    const std::optional<net::TickRow> row = fetch_row(app);
-    if (row) {
-        app.match_session->borrow_mut()->put_tick_row(app.clocks.net_tick, *row);
-        ProfScope scope("net: step_net_remotes");
-        const std::array<sim::SlotInput, sim::SLOT_COUNT> inputs = row_inputs(*row);
-        // The scene step may have moved them already in this tick.
-        if (!sim.other_slots_stepped) sim::step_remote_slots(sim, inputs);
-        sim::step_net_combat(sim, inputs, app.local_slot);
-    }
+// Step 11 of an online tick, after the networked step: the renderer's slot
+// positions, the hashes kept and announced.
+void networked_after_step(App& app, sim::Sim& sim, const sim::ComponentHashes& hashes) {
     for (std::size_t i = 0; i < sim::SLOT_COUNT; ++i) {
-        const auto& body = i == app.local_slot ? sim.local_slot.body : sim.slots[i].body;
+        const auto& body = i == stepped_slot(app, sim) ? sim.local_slot.body : sim.slots[i].body;
         if (body) app.slot_positions[i] = body->position;
     }
     app.net_aids_after_step();
 
-    const sim::ComponentHashes hashes = sim::net_component_hashes(sim, app.local_slot);
     const std::uint64_t combined = hashes.combined();
     const std::uint32_t tick = app.clocks.net_tick;
     push_hash_history(app.desync.rows, HashRow{tick, hashes.values()});
@@ -134,7 +124,7 @@ void networked_after_step(App& app, sim::Sim& sim) {
         auto session = app.match_session->borrow_mut();
         const std::uint32_t every = std::max<std::uint32_t>(session->hash_interval(), 1);
         if (tick % every == 0)
-            record_hash_detail(app.desync.details, tick, item_lists(sim::component_hashes_all(sim, app.local_slot)));
+            record_hash_detail(app.desync.details, tick, item_lists(sim::component_hashes_all(sim, stepped_slot(app, sim))));
         // The session reports it to the peers every hash interval.
         session->record_state_hash(tick, combined);
     }
@@ -161,7 +151,7 @@ std::uint32_t sim_tick_count(App& app, float dt) {
     if (app.dev_panel) count = panel_ticks(*app.dev_panel, c.ticks_due);
     if (app.match_session && c.match_clock_start) {
         const std::uint32_t target = match_target_tick(*c.match_clock_start, app.monotonic_clock());
-        count = net::net_pacing_ticks(target, c.net_tick, dt, NET_MAX_TICKS, c.net_pacing_carry);
+        count = net::net_pacing_ticks(target, c.net_tick, static_cast<double>(dt), NET_MAX_TICKS, c.net_pacing_carry);
     }
     c.ticked_this_frame = count != 0;
     return count;
@@ -252,15 +242,18 @@ void run_tick_loop(App& app, std::uint32_t count) {
             rec = assemble_tick_input(app);
         }
 
+        // The tick's row, stored before the tick is stepped from it alone.
+        std::optional<net::TickRow> row;
         if (online && scene.sim) {
-            const sim::SlotInput local = local_slot_input(rec.input);
-            app.match_session->borrow_mut()->set_local_input(c.net_tick, to_input_record(local));
-            if (const std::optional<net::TickRow> row = fetch_row(app)) {
-                const auto inputs = row_inputs(*row);
-                scene.sim->remote_inputs = inputs;
-                take_row_entry(rec.input, inputs[app.local_slot % sim::SLOT_COUNT]);
+            app.match_session->borrow_mut()->set_local_input(
+                c.net_tick, local_input_record(rec.input, rec.e_press, rec.r_press));
+            row = fetch_row(app);
+            if (row) {
+                app.match_session->borrow_mut()->put_tick_row(c.net_tick, *row);
             }
             if (app.join_arm && app.join_arm->tick == c.net_tick) arm_late_joiner(app, *scene.sim);
+            // What is recorded is what the row steps.
+            if (row) take_row_entry(rec.input, to_slot_input((*row)[stepped_slot(app, *scene.sim)]));
         }
 
         const std::uint32_t sim_tick = scene.sim ? scene.sim->drones.frame : 0;
@@ -278,13 +271,17 @@ void run_tick_loop(App& app, std::uint32_t count) {
         // The frame's posing follows its last tick: the pose workers wake
         // now, so that they are up when its jobs come.
         if (done + 1 == count && scene::may_post_pose_jobs(scene)) scene::PosePool::wake();
-        scene.step(rec.input, rec.e_press, rec.r_press, 0);
+        std::optional<sim::ComponentHashes> hashes;
+        if (row)
+            hashes = step_net_remotes(scene, *row, stepped_slot(app, *scene.sim));
+        else
+            scene.step(rec.input, rec.e_press, rec.r_press, 0);
 
         if (scene.sim) {
             sim::Sim& sim = *scene.sim;
             start_point_guard(app, sim);
             if (app.dev_panel) test_weapon_step(*app.dev_panel, app);
-            if (online) networked_after_step(app, sim);
+            if (hashes) networked_after_step(app, sim, *hashes);
             const bool raised = weapon_lock_raised(sim);
             if (app.level_id == WEAPON_LOCK_LEVEL && raised && !app.weapon_lock_channel) {
                 diag_text("[weapon-lock] ch 0x48 rising edge: switch request \u2192 2 (PISTOL)\n");

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::uint32_t GOLDEN = 2654435769u;
 
+
 }  // namespace
 
 net::InputRecord to_input_record(const sim::SlotInput& in) {
@@ -51,6 +52,13 @@ sim::SlotInput local_slot_input(const sim::TickInput& in) {
     s.buttons = in.button_bytes;
     s.byte = static_cast<std::uint8_t>(in.word >> 8);
     return s;
+}
+
+net::InputRecord local_input_record(const sim::TickInput& in, std::uint8_t use_press, std::uint8_t reload_press) {
+    net::InputRecord r = to_input_record(local_slot_input(in));
+    r.buttons[RECORD_USE_BUTTON] = r.buttons[RECORD_USE_BUTTON] || use_press != 0;
+    r.flags[RECORD_SECOND_FLAG] = reload_press != 0;
+    return r;
 }
 
 void take_row_entry(sim::TickInput& in, const sim::SlotInput& entry) {

@@ -27,6 +27,15 @@ sim::SlotInput to_slot_input(const net::InputRecord& record);
 // weapon step and G) as the two bytes, its button bytes, and its direction
 // bits as the byte.
 sim::SlotInput local_slot_input(const sim::TickInput& in);
+// Where a slot's record carries the three switches of the scene step.
+inline constexpr std::size_t RECORD_USE_BUTTON = 7;
+inline constexpr std::size_t RECORD_SECOND_FLAG = 0;  // the reload press
+inline constexpr std::size_t RECORD_EXIT_FLAG = 1;
+
+// The local tick's record for the match row: its share as above, with the
+// tick's use press in button 7 and its reload press in flag 0, the first two
+// switches of the scene step; the third (flag 1) stays clear.
+net::InputRecord local_input_record(const sim::TickInput& in, std::uint8_t use_press, std::uint8_t reload_press);
 // Puts the row's entry of the local slot back into the local input, so every
 // machine steps from the same row.
 void take_row_entry(sim::TickInput& in, const sim::SlotInput& entry);

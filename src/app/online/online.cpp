@@ -79,7 +79,9 @@ void state_desync(App& app, const net::StateDesync& e) {
     app.reports.mark_desync(e.tick);
     app.resyncing = true;
     DesyncCheck& c = app.desync;
-    c.pending_tick = e.tick;
+    // A resync that does not repair the state finds the next hashed tick
+    // differing too: the first one stays the one the exchange reports on.
+    if (!c.pending_tick) c.pending_tick = e.tick;
     if (!c.peer_slot) {
         c.peer_slot = e.slot;
         // What another peer sent before this one named itself is not compared.
@@ -182,7 +184,8 @@ void late_join_handover(App& app, const net::LateJoinHandover& e) {
     }
     diag_text(
         fmt::format("[net] late join: slot {} handover, replaying {} ticks from the host's log\n", *slot, e.tick + 1u));
-    LateJoinRequest request{app.image_path, e.start, e.rows, e.late_joins, e.base_tick, *slot, e.tick, e.state_hash};
+    LateJoinRequest request{app.image_path, e.start,  e.rows, replay_join_events(e.late_joins, e.base_tick, e.tick),
+                            e.base_tick,    *slot,    e.tick, e.state_hash};
     std::expected<LateJoinLoaded, std::string> loaded = run_late_join(app, request);
     app.handover_record = HandoverRecord{e.start, e.tick, e.rows, *slot};
     if (!loaded) {
@@ -280,10 +283,6 @@ private:
 };
 
 }  // namespace
-
-std::expected<LateJoinLoaded, std::string> late_join_load(const LateJoinRequest& /*request*/) {
-    return std::unexpected(std::string("late join is not built yet"));
-}
 
 std::unique_ptr<net::MpNet> least_mp_net(net::SharedSession session) {
     return std::make_unique<LeastMpNet>(std::move(session));

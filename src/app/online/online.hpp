@@ -32,8 +32,10 @@ inline constexpr std::chrono::seconds DEBRIEF_WAIT{15};
 inline constexpr std::uint32_t ARM_LEAD_TICKS = 90;
 
 using LateJoinLoader = std::function<std::expected<LateJoinLoaded, std::string>(const LateJoinRequest&)>;
-// Loads the match's level and replays the host's run log into it; not built
-// yet, so every late join fails with its reason.
+// Loads the match's arena and replays the host's run log into it through the
+// networked tick step, one row a tick, the joined slots respawned at their
+// rows; the hash of the last tick stepped is what the join is verified by.
+// Built beside that step (app/frame/net_step.cpp).
 std::expected<LateJoinLoaded, std::string> late_join_load(const LateJoinRequest& request);
 
 // The lobby's network interface until the lobby exists: no advice, no pasted

@@ -105,7 +105,7 @@ struct PeerDetail {
 };
 
 // Reset to its empty state when a match starts; examines at most one desync
-// per match (a later difference only moves `pending_tick`).
+// per match (a later difference leaves `pending_tick` at the first).
 struct DesyncCheck {
     std::optional<std::uint32_t> pending_tick;
     bool components_sent = false;

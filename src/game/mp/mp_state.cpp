@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/console_convert.hpp"
+#include "game/objects/inventory.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::mp {
@@ -538,5 +539,18 @@ MpState& MpState::operator=(const MpState&) = default;
 MpState::MpState(MpState&&) noexcept = default;
 MpState& MpState::operator=(MpState&&) noexcept = default;
 MpState::~MpState() = default;
+
+std::uint32_t MpState::count_owned_weapons(const objects::Inventory& set) {
+    return static_cast<std::uint32_t>(std::ranges::count_if(set.held, [](std::uint8_t h) { return h != 0; }));
+}
+
+std::optional<OwnedWeapon> MpState::owned_weapon_at(const objects::Inventory& set, std::uint32_t i) {
+    std::uint32_t seen = 0;
+    for (std::size_t weapon = 0; weapon < set.held.size(); ++weapon) {
+        if (set.held[weapon] == 0) continue;
+        if (seen++ == i) return OwnedWeapon{0, static_cast<std::uint32_t>(weapon)};
+    }
+    return std::nullopt;
+}
 
 }  // namespace gw::mp

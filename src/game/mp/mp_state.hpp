@@ -18,6 +18,10 @@
 #include "game/mp/match_start.hpp"
 #include "game/objects/cars.hpp"
 
+namespace gw::objects {
+struct Inventory;
+}  // namespace gw::objects
+
 namespace gw::mp {
 
 // Scenario codes: bit 29 marks a team scenario, bit 30 one scored by its
@@ -196,6 +200,14 @@ inline constexpr std::size_t FLAG_0 = 0, FLAG_1 = 1, HILL = 2, TARGET_ITEM = 3, 
 
 struct Debrief;
 
+// One owned entry of a slot's weapon set: its kind and the entry (a weapon
+// number for kind 0, the only kind a held weapon has).
+struct OwnedWeapon {
+    std::uint32_t kind = 0;
+    std::uint32_t entry = 0;
+    bool operator==(const OwnedWeapon&) const = default;
+};
+
 struct MpState {
     // Made, copied, moved and destroyed out of line: the record is large, and a
     // file that did any of these inline compiled the code of all its members
@@ -305,6 +317,11 @@ struct MpState {
     std::optional<std::uint64_t> pick_slot(std::optional<std::uint64_t> exclude, Rng& rng) const;
     // The results page's figures at the end of the match.
     Debrief build_debrief() const;
+
+    // A slot's owned weapons, counted over the weapons its inventory holds in
+    // weapon-number order; the i-th of them as kind 0, none past the count.
+    static std::uint32_t count_owned_weapons(const objects::Inventory& set);
+    static std::optional<OwnedWeapon> owned_weapon_at(const objects::Inventory& set, std::uint32_t i);
 
     // Gives a freshly made bot the match's forced weapon, if any.
     void apply_forced_weapon(MpBot& bot) const;

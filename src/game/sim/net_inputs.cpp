@@ -79,6 +79,7 @@ TickInput to_tick_input(const SlotInput& in) {
     out.analog = in.analog;
     out.buttons = static_cast<std::uint16_t>(in.bytes[0] | in.bytes[1] << 8);
     out.button_bytes = in.buttons;
+    out.word = static_cast<std::uint16_t>(in.byte << 8);
     out.request_bytes[0] = in.option.value_or(0);
     return out;
 }

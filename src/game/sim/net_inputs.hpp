@@ -27,8 +27,11 @@ SlotButtons slot_buttons(const SlotInput& in);
 
 // The one conversion of a slot's input into the tick's input record (the
 // network session converts the local slot's the same way): the analog values,
-// the slot's two bytes as the button word, its eight buttons, and its option
-// byte as the first request byte; every other field is zero.
+// the slot's two bytes as the button word, its eight buttons (button 7, the
+// action button, stays the tick input's trigger as well as the step's use
+// switch), its direction byte as the high byte of the word (a lock pad steps
+// from it), and its option byte as the first request byte; every other field
+// is zero.
 TickInput to_tick_input(const SlotInput& in);
 
 // A slot's walk from its tick input: forward, strafe, turn and look from the

@@ -27,14 +27,6 @@ namespace demo = test::demo;
 
 class ArenaLoad : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new test::TempDir;
-        iso_ = new std::filesystem::path(test::write_demo_disc(*dir_, test::demo_arena_disc_parts()));
-    }
-    static void TearDownTestSuite() {
-        delete iso_;
-        delete dir_;
-    }
 
     struct Loaded {
         std::expected<LoadedLevel, Error> result;
@@ -44,7 +36,7 @@ protected:
     // unless one is given; the four switches unset unless a case sets them.
     static Loaded load(std::optional<mp::MatchStart> setup = std::nullopt) {
         LoadRequest r;
-        r.image_path = *iso_;
+        r.image_path = test::shared_demo_arena_disc();
         r.level_name = demo::ARENA;
         r.arena = true;
         r.mp_setup = std::move(setup);
@@ -53,10 +45,6 @@ protected:
         auto result = load_level(std::move(r), clock);
         return {std::move(result), testing::internal::GetCapturedStderr()};
     }
-
-private:
-    static inline test::TempDir* dir_ = nullptr;
-    static inline std::filesystem::path* iso_ = nullptr;
 };
 
 using test::ScopedVariable;

@@ -1,8 +1,10 @@
-// Two real game processes play a match over loopback on the demo disc's
-// arena: one hosts with --net-host, the other joins with --net-join, each on
-// the virtual display with a private settings folder and temporary folder.
-// The test waits for both to report their 600th tick, ends them, and holds
-// the state each logged per frame to be the same on both machines.
+// Real game processes play a match over loopback on the demo disc's arena:
+// one hosts with --net-host, the others join with --net-join, each on the
+// virtual display with a private settings folder and temporary folder. The
+// tests wait for the ticks they name, end the processes by their ids, and
+// hold the state each logged per frame to be the same on every machine: a
+// host and a joiner, a third player joining the running match, a joiner
+// knocked out of step and repaired, a host no resync can repair.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -200,6 +205,78 @@ TEST(NetMatch, AHostAndAJoinerPlayTheDemoArenaInLockstepOverLoopback) {
     EXPECT_EQ(joiner_err.find("[net] state desync"), std::string::npos);
     EXPECT_EQ(host_err.find("timed out"), std::string::npos) << host_err;
     EXPECT_EQ(joiner_err.find("Lost the connection"), std::string::npos);
+}
+
+// The first frame two logs both hold with different state, or none.
+std::optional<std::string> first_differing_frame(const std::string& a, const std::string& b, std::size_t& shared) {
+    const std::map<std::string, std::string> b_frames = hashdbg_frames(b);
+    for (const auto& [frame, lines] : hashdbg_frames(a)) {
+        const auto other = b_frames.find(frame);
+        if (other == b_frames.end()) continue;
+        ++shared;
+        if (lines != other->second) return "frame " + frame + ":\n" + lines + "\n" + other->second;
+    }
+    return std::nullopt;
+}
+
+// Waits until every log holds `line` or the deadline passes; the logs as they stood last.
+std::vector<std::string> wait_for_all(const std::vector<const GameProcess*>& games, const std::string& line,
+                                      std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<std::string> errs(games.size());
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (std::size_t i = 0; i < games.size(); ++i) errs[i] = games[i]->err();
+        if (std::ranges::all_of(errs, [&](const std::string& e) { return e.find(line) != std::string::npos; })) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return errs;
+}
+
+TEST(NetMatch, AThirdPlayerJoinsTheRunningMatchReplaysItsLogAndPlaysOnInStep) {
+    const auto display = test::virtual_display();
+    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
+    test::TempDir dir;
+    TwoGames games(*display, dir);
+    const std::vector<std::string> started = wait_for_all({&games.host}, "[netrate] tick 300 ", std::chrono::seconds(120));
+    ASSERT_NE(started[0].find("[netrate] tick 300 "), std::string::npos) << started[0];
+    GameProcess late({GW_PROGRAM, "--game", games.iso, "07000001", "--net-join", fmt::format("127.0.0.1:{}", games.port)},
+                     game_env(*display, dir.path() / "late"), dir.path() / "late.txt");
+    const std::string tick_900 = "[netrate] tick 900 ";
+    const std::vector<std::string> errs =
+        wait_for_all({&games.host, &games.joiner, &late}, tick_900, std::chrono::seconds(180));
+    const std::array<const char*, 3> names{"host", "joiner", "late joiner"};
+    for (std::size_t i = 0; i < errs.size(); ++i) {
+        EXPECT_NE(errs[i].find(tick_900), std::string::npos) << names[i] << ":\n" << errs[i];
+        EXPECT_EQ(errs[i].find("[net] state desync"), std::string::npos) << names[i] << ":\n" << errs[i];
+    }
+    EXPECT_NE(errs[2].find("[net] late join: replay verified at tick "), std::string::npos) << errs[2];
+    EXPECT_NE(errs[2].find("[net] late join: playing slot 2 from tick "), std::string::npos) << errs[2];
+    std::size_t shared = 0;
+    for (const auto& [a, b] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}})
+        if (const std::optional<std::string> differs = first_differing_frame(errs[a], errs[b], shared))
+            ADD_FAILURE() << names[a] << " and " << names[b] << " differ at " << *differs;
+    EXPECT_GT(shared, 0u);
+}
+
+// A joiner knocked out of step is found at the next hashed tick and repaired
+// by replaying the host's log, then plays on.
+TEST(NetMatch, APerturbedJoinerIsRepairedByTheReplayOfTheHostsLog) {
+    const auto display = test::virtual_display();
+    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
+    test::TempDir dir;
+    TwoGames games(*display, dir, {}, {"GW_NET_PERTURB_AT=450"});
+    const std::vector<std::string> errs =
+        wait_for_all({&games.joiner}, "(resync complete)", std::chrono::seconds(180));
+    const std::string& joiner = errs[0];
+    ASSERT_NE(joiner.find("(resync complete)"), std::string::npos) << joiner;
+    const std::string tag = "[net] state desync at tick ";
+    const std::size_t at = joiner.find(tag);
+    ASSERT_NE(at, std::string::npos) << joiner;
+    const unsigned long tick = std::stoul(joiner.substr(at + tag.size()));
+    // The session compares every 15th tick: the first compared at or after the knock.
+    EXPECT_GE(tick, 450u);
+    EXPECT_LE(tick, 465u);
+    EXPECT_LT(at, joiner.find("(resync complete)"));
 }
 
 TEST(NetMatch, APerturbedHostThatNoResyncRepairsFilesADesyncReport) {

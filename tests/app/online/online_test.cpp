@@ -476,7 +476,8 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
         };
         std::vector<net::TickRow> rows(2);
         rows[1][3].word_a = 7;
-        const std::vector<net::CatchUpEntry> joins{{1, 30}};
+        // Only the join inside the replayed ticks 39..40 reaches the replay, as its row index.
+        const std::vector<net::CatchUpEntry> joins{{1, 30}, {4, 40}, {5, 41}};
         const std::string lines =
             o.handle({net::LateJoinHandover{2, 40, start_of(0x07000024, 3, 9), rows, joins, 39, 0xFEED}});
         EXPECT_EQ(lines.rfind("[net] late join: slot 2 handover, replaying 41 ticks from the host's log\n", 0), 0u)
@@ -487,7 +488,7 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
         EXPECT_EQ(req.image, "/discs/game.iso");
         EXPECT_EQ(req.setup.arena, 0x07000024u);
         EXPECT_EQ(req.rows, rows);
-        EXPECT_EQ(req.late_joins, joins);
+        EXPECT_EQ(req.joins, (std::vector<JoinEvent>{{4, 1}}));
         EXPECT_EQ(req.base_tick, 39u);
         EXPECT_EQ(req.slot, 2u);
         EXPECT_EQ(req.tick, 40u);
@@ -513,11 +514,13 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
     }
 }
 
-TEST(LateJoin, WithoutTheLoaderEveryJoinFailsWithItsReason) {
+TEST(LateJoin, WithoutAFakeLoaderTheArenaIsLoadedFromTheDisc) {
     OnlineKit o;
     o.in_match();
+    o.k.app.image_path = "/no/such/disc.iso";
     const std::string lines = o.handle({net::LateJoinHandover{1, 10, start_of(0x07000023, 2, 1), {}, {}, 0, 0}});
-    EXPECT_TRUE(lines.ends_with("[net] late join: replay failed: late join is not built yet\n")) << lines;
+    EXPECT_NE(lines.find("[net] late join: replay failed: late join: the arena load failed: "), std::string::npos)
+        << lines;
 }
 
 TEST(LateJoin, TheJoinersPacingStartsNinetyTicksBeforeItsArmTickAndNeverBelowZero) {

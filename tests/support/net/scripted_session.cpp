@@ -31,7 +31,10 @@ std::vector<net::InputRecord> ScriptedSession::queued_local_inputs(std::uint32_t
     return out;
 }
 
-void ScriptedSession::put_tick_row(std::uint32_t tick, const net::TickRow& /*row*/) { put_rows.push_back(tick); }
+void ScriptedSession::put_tick_row(std::uint32_t tick, const net::TickRow& row) {
+    put_rows.push_back(tick);
+    logged[tick] = row;
+}
 
 void ScriptedSession::poll() {
     ++steps;

@@ -56,6 +56,7 @@ public:
     std::vector<std::pair<std::uint32_t, net::InputRecord>> windows;
     std::vector<std::uint32_t> asked;  // ticks whose row was asked for, in order
     std::vector<std::uint32_t> put_rows;
+    std::map<std::uint32_t, net::TickRow> logged;  // the rows put, by tick
     std::vector<std::pair<std::uint32_t, std::uint64_t>> hashes;
     std::vector<net::Message> sent;
     std::uint32_t left = 0;  // times the session was left
