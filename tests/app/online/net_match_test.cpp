@@ -277,6 +277,14 @@ TEST(NetMatch, APerturbedJoinerIsRepairedByTheReplayOfTheHostsLog) {
     EXPECT_GE(tick, 450u);
     EXPECT_LE(tick, 465u);
     EXPECT_LT(at, joiner.find("(resync complete)"));
+    // A repaired desync files nothing: neither side saves a report in the
+    // seconds after, longer than the report exchange's own time-out.
+    const auto [host_after, joiner_after] = wait_for(
+        games.host, games.joiner,
+        [](const std::string& h, const std::string& j) { return saved_report(h) || saved_report(j); },
+        std::chrono::seconds(5));
+    EXPECT_FALSE(saved_report(host_after)) << host_after;
+    EXPECT_FALSE(saved_report(joiner_after)) << joiner_after;
 }
 
 TEST(NetMatch, APerturbedHostThatNoResyncRepairsFilesADesyncReport) {
