@@ -53,18 +53,10 @@ LoadRequest request_for(const std::filesystem::path& iso, std::string name = dem
     return r;
 }
 
-// The demo disc, written once for the suite.
+// The demo disc, written once for the test program.
 class DemoLoad : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new test::TempDir;
-        iso_ = new std::filesystem::path(test::write_demo_disc(*dir_));
-    }
-    static void TearDownTestSuite() {
-        delete iso_;
-        delete dir_;
-    }
-    static const std::filesystem::path& iso() { return *iso_; }
+    static const std::filesystem::path& iso() { return test::shared_demo_disc(); }
 
     static Loaded load(std::string name = demo::LEVEL) { return load_quietly(request_for(iso(), std::move(name))); }
 
@@ -76,8 +68,6 @@ protected:
     }
 
 private:
-    static inline test::TempDir* dir_ = nullptr;
-    static inline std::filesystem::path* iso_ = nullptr;
 };
 
 // The archive rebuilt entry by entry: `kind_of` maps each entry's kind, and

@@ -58,17 +58,13 @@ class ReplayDemo : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new test::TempDir;
-        iso_ = new std::filesystem::path(test::write_demo_disc(*dir_));
     }
-    static void TearDownTestSuite() {
-        delete iso_;
-        delete dir_;
-    }
+    static void TearDownTestSuite() { delete dir_; }
 
     static LoadedLevel load() {
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
-        std::expected<LoadedLevel, Error> level = load_level_default(*iso_, demo::LEVEL, false);
+        std::expected<LoadedLevel, Error> level = load_level_default(test::shared_demo_disc(), demo::LEVEL, false);
         testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
         if (!level) throw std::runtime_error(level.error().message());
@@ -105,7 +101,6 @@ protected:
     }
 
     static inline test::TempDir* dir_ = nullptr;
-    static inline std::filesystem::path* iso_ = nullptr;
 };
 
 TEST_F(ReplayDemo, AReplayRunsThroughTheRecordedStates) {

@@ -462,6 +462,12 @@ std::filesystem::path write_demo_disc(const TempDir& dir, const DemoDiscParts& p
     return demo_disc_builder(parts).write(dir, name);
 }
 
+const std::filesystem::path& shared_demo_disc() {
+    static const TempDir dir;
+    static const std::filesystem::path iso = write_demo_disc(dir);
+    return iso;
+}
+
 const std::filesystem::path& shared_demo_arena_disc() {
     static const TempDir dir;
     static const std::filesystem::path iso = write_demo_disc(dir, demo_arena_disc_parts());

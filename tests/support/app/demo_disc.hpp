@@ -138,8 +138,9 @@ DemoDiscParts demo_exit_disc_parts();
 LoaderDiscBuilder demo_disc_builder(const DemoDiscParts& parts);
 std::filesystem::path write_demo_disc(const TempDir& dir, const DemoDiscParts& parts = demo_disc_parts(),
                                       std::string_view name = "demo.iso");
-// The demo disc with the arena, written once into a temporary folder that
-// lives until the test program ends.
+// The demo disc, and the demo disc with the arena, each written once into a
+// temporary folder that lives until the test program ends.
+const std::filesystem::path& shared_demo_disc();
 const std::filesystem::path& shared_demo_arena_disc();
 
 }  // namespace gw::test
