@@ -208,7 +208,11 @@ ControllerRecord route_local_input(Sim& sim, bool networked, TickInput& input, s
         r.previous_exit = exit_button != 0;
         return {};
     }
-    return expand_controls(input);
+    // The second button reloads: it rides beside the use button, not in the
+    // button words, so the expansion alone never sees it.
+    ControllerRecord controls = expand_controls(input);
+    controls.reload = second_button != 0 ? 1 : 0;
+    return controls;
 }
 
 std::uint64_t keypad_grid_move(std::uint64_t cursor, std::uint8_t direction) {

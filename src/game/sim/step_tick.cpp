@@ -248,8 +248,8 @@ void step_tick(Sim& sim, const TickScene& scene, TickInput& input, std::uint8_t 
         player_body_phase(sim, controls, networked, {.cels = scene.cels, .use_button = use_button, .pose = &pose});
     }
     trace_pass(sim, "player_effects");  // 17
-    // Whether the input moved or turned the player: the player tick that
-    // takes it here reads no such flag, nor the second button.
+    // Whether the input moved or turned the player: the player tick reads it
+    // as part of its activity byte, which any action of the player sets.
     [[maybe_unused]] const bool moved = player_effects(controls);
     sim.player.player_alive = sim.player.player_dead == 0 ? 1 : 0;
     if (networked) presence_and_use(sim, scene, *inputs);  // 18

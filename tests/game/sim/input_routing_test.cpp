@@ -101,7 +101,9 @@ Routed route(Sim& sim, TickInput in, std::uint8_t use = 1, std::uint8_t second =
 }
 
 TEST(InputRouting, DeathHoldsGunsItemsMonitorsAndTheLockTakeTheInput) {
-    const ControllerRecord expanded = expand_controls(moving_input());
+    // The second button, pressed in every case, is the reload of the record.
+    ControllerRecord expanded = expand_controls(moving_input());
+    expanded.reload = 1;
     struct Row {
         const char* name;
         void (*setup)(Sim&);
@@ -212,7 +214,9 @@ TEST(InputRouting, ANetworkedTickLeavesTheLocalGunAndTheDeadSlotToTheSlotsPass) 
          },
          false, true, 0.0f, 0},
     };
-    const ControllerRecord expanded = expand_controls(moving_input());
+    // The second button, pressed in every case, is the reload of the record.
+    ControllerRecord expanded = expand_controls(moving_input());
+    expanded.reload = 1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Sim sim;
