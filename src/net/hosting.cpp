@@ -44,7 +44,7 @@ std::expected<UdpSession, std::string> UdpSession::bind(std::uint16_t port, Sess
     UdpSession session(host_core(std::move(*endpoint)), std::move(clock));
     // Bound is not hosting: nobody is admitted until `host` runs.
     session.hosting_ = false;
-    session.read_clock();
+    session.reset_clock_origin();
     return session;
 }
 
@@ -62,7 +62,7 @@ void UdpSession::take_role(SessionCore core, bool hosting) {
     core_ = std::move(core);
     core_.name = std::move(name);
     hosting_ = hosting;
-    read_clock();
+    reset_clock_origin();
     release_reach();
     reset_role();
 }
@@ -129,7 +129,7 @@ void UdpSession::start_match(const MatchStart& match) {
     const auto record = write_match_settings_record(match_settings_from_start(match), match.match_seed);
     std::vector<std::uint8_t> bytes(record.begin(), record.end());
     broadcast(LobbyMessage{bytes});
-    const std::uint64_t now_ms = clock_.monotonic();
+    const std::uint64_t now_ms = session_time_ms();
     pending_lobby_ =
         PendingLobbyMessage{std::move(bytes), now_ms + MATCH_START_REPEAT_MS, now_ms + MATCH_START_WINDOW_MS};
 }

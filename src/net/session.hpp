@@ -133,6 +133,13 @@ public:
     virtual void send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) = 0;
     // The slots of the peers connected now.
     virtual std::vector<std::uint32_t> peers() const = 0;
+    // The same as one byte per slot: 1 where a connected peer holds it.
+    std::array<std::uint8_t, SLOT_COUNT> peer_table() const {
+        std::array<std::uint8_t, SLOT_COUNT> table{};
+        for (const std::uint32_t slot : peers())
+            if (slot < SLOT_COUNT) table[slot] = 1;
+        return table;
+    }
     // The players: this machine's entry first, then each connected peer.
     virtual std::vector<SessionPlayer> roster() const = 0;
     // How reachable this machine is from the Internet; none while the

@@ -26,6 +26,7 @@ SessionClock SessionClock::system() {
 UdpSession::UdpSession(UdpSession&& other) noexcept
     : core_(std::move(other.core_)),
       clock_(std::move(other.clock_)),
+      origin_ms_(other.origin_ms_),
       scratch_(std::move(other.scratch_)),
       left_(other.left_),
       hosting_(other.hosting_),

@@ -67,8 +67,13 @@ public:
     SessionCore& core() { return core_; }
     const SessionCore& core() const { return core_; }
     const SessionClock& clock() const { return clock_; }
-    // Takes the time of this step from the monotonic clock.
-    void read_clock() { core_.now_ms = clock_.monotonic(); }
+    // Takes the time of this step: whole ms since the clock origin.
+    void read_clock() { core_.now_ms = session_time_ms(); }
+    // A new role counts its time from now.
+    void reset_clock_origin() {
+        origin_ms_ = clock_.monotonic();
+        read_clock();
+    }
     // Set once the leave notice has been sent, so tear-down sends no second one.
     void mark_left() { left_ = true; }
 
@@ -142,7 +147,7 @@ public:
     // match start, the lobby state, a lobby event or a debriefing notice.
     // Nothing received is passed on to the other peers.
     void dispatch_lobby(std::span<const std::uint8_t> payload, std::uint8_t sender_slot);
-    std::uint64_t session_time_ms() const override { return clock_.monotonic(); }
+    std::uint64_t session_time_ms() const override { return clock_.monotonic() - origin_ms_; }
 
     // The openers: a host on "0.0.0.0:<port>" (loopback first, so the port
     // is free to take), a client on any port, and the loopback fallback.
@@ -258,6 +263,7 @@ private:
 
     SessionCore core_;
     SessionClock clock_;
+    std::uint64_t origin_ms_ = 0;  // the monotonic reading the session's time counts from
     std::vector<std::uint8_t> scratch_;  // the datagram being encoded
     bool left_ = false;
     bool hosting_ = core_.host() != nullptr;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <fmt/format.h>
 
 #include "core/diag.hpp"
@@ -76,6 +78,33 @@ TEST(SessionOpeners, HostingOnAHeldPortFailsAndParksOnLoopbackWhileItsOwnPortIsT
     s.mark_left();
 }
 
+// A host or a client counts its time from the moment it took its role; the
+// loopback a failed host falls back to keeps the time running.
+TEST(SessionOpeners, EachNewRoleCountsItsTimeFromItsOwnStart) {
+    SteppingClock clock;
+    clock.advance(9000);
+    UdpSession s = bound(clock);
+    EXPECT_EQ(s.session_time_ms(), 0u);
+    clock.advance(5000);
+    EXPECT_EQ(s.session_time_ms(), 5000u);
+    ASSERT_TRUE(s.host(test::free_loopback_port()).has_value());
+    EXPECT_EQ(s.session_time_ms(), 0u);
+    EXPECT_EQ(s.core().now_ms, 0u);
+    clock.advance(7);
+    {
+        const test::HeldLoopbackPort held;
+        ASSERT_FALSE(s.host(held.port()).has_value());
+    }
+    EXPECT_EQ(s.session_time_ms(), 7u);
+    clock.advance(30);
+    RawPeer host;
+    ASSERT_TRUE(s.join(host.address().text()).has_value());
+    EXPECT_EQ(s.session_time_ms(), 0u);
+    s.poll();
+    EXPECT_EQ(s.core().now_ms, 0u);
+    s.mark_left();
+}
+
 TEST(SessionOpeners, JoinReadsTheTargetAndRefusesCodesItCannotResolve) {
     SteppingClock clock;
     UdpSession s = bound(clock);
@@ -120,6 +149,10 @@ TEST(SessionLeave, TellsEveryPeerOnceAndStartsNoMatchAfterwards) {
     for (RawPeer& p : peers) p.send(loopback(port), HELLO);
     s.poll();
     for (RawPeer& p : peers) (void)p.receive_all();
+    // The peer table marks the three slots the peers took, and no other.
+    std::array<std::uint8_t, SLOT_COUNT> table{};
+    table[1] = table[2] = table[3] = 1;
+    EXPECT_EQ(s.peer_table(), table);
     s.leave();
     s.leave();
     for (RawPeer& p : peers) EXPECT_EQ(count_of<LeaveMessage>(p.receive_all()), 1u);
