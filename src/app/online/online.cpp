@@ -152,6 +152,10 @@ void agent_joined(App& app, const net::AgentJoined& e) {
     app.pending_level = setup.arena;
     app.mp_setup = std::move(setup);
     app.start_match_clock = true;
+    // The session answers its own start with a match-starting event, taken
+    // only once the arena's load is over: it finds the level requested
+    // already, so the host does not load the arena a second time.
+    app.close_menu_for_match = true;
 }
 
 void match_starting(App& app, net::MatchStarting& e) {
