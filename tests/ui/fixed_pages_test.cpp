@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/console_convert.hpp"
+#include "support/ui/menu_kit.hpp"
 #include "support/ui/numbered_texts.hpp"
+#include "ui/menu_input.hpp"
 
 namespace gw::ui {
 namespace {
@@ -173,6 +175,21 @@ TEST(ScreenAdjustPage, LightsTheArrowOfTheHeldKey) {
     for (std::size_t i = 1; i <= 24; ++i) EXPECT_EQ(got[i].colour, 0x645a49ffu) << i;
     EXPECT_EQ(got[25], (PageElement{PageElement::Text{"Move the picture", 1, SCREEN_ADJUST_HELP_TEXT, 0, 1, 2}, 40,
                                     391, 432, 19, 0x10000001, 0x645a49ff}));
+}
+
+// The page as the drawing asks for it from the menu's own held keys.
+TEST(ScreenAdjustPage, LightsTheRightArrowAfterAPressOfRight) {
+    MenuState m = test::MenuKit().page(Page::ScreenAdjust).build();
+    m.fade = 0;
+    const auto right_arrow = [&] {
+        const std::vector<PageElement> got = page_screen_adjust(m.adjust_held[0], m.adjust_held[1], m.cursor_wobble,
+                                                                nullptr);
+        const auto it = std::ranges::find(got.end() - 4, got.end(), 291, &PageElement::x);
+        return it == got.end() ? 0u : it->colour;
+    };
+    EXPECT_EQ(right_arrow(), 0x6f6f6fdfu);
+    ASSERT_TRUE(menu_input(m, MenuAction::Right));
+    EXPECT_EQ(right_arrow(), 0x7f7f7fffu);
 }
 
 }  // namespace

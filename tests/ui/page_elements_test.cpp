@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gw::ui {
@@ -54,6 +55,17 @@ void expect_agrees(std::int32_t got, ReferenceValue reference, const char* what)
     const double nearest = std::round(reference.value);
     EXPECT_LE(std::abs(reference.value - nearest), slack) << what << " " << reference.value << " gave " << got;
     EXPECT_LE(std::abs(got - reference.value), 1 + slack) << what << " " << reference.value;
+}
+
+TEST(PageElement, ReadsAlphaAboveFullIntensityAndFontZeroAsTheirLimits) {
+    const std::pair<std::uint32_t, std::uint8_t> alphas[] = {{0x112233ff, 0x80}, {0x81, 0x80}, {0x80, 0x80},
+                                                             {0x7f, 0x7f}, {0xffffff00, 0}};
+    for (const auto& [colour, alpha] : alphas) {
+        const PageElement e{PageElement::Fill{}, 0, 0, 1, 1, PLAIN_ELEMENT, colour};
+        EXPECT_EQ(e.alpha(), alpha) << std::hex << colour;
+    }
+    EXPECT_EQ((PageElement::Text{"", 0, 0, 0, 0, 0}).font_index(), 1);
+    EXPECT_EQ((PageElement::Text{"", 0, 0, 0, 0, 3}).font_index(), 3);
 }
 
 TEST(ToPageRect, AgreesWithADoublePrecisionReference) {
