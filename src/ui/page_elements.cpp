@@ -196,7 +196,10 @@ std::vector<PageElement> box_elements(std::uint32_t element_id, std::span<const 
     boxes.reserve(pieces.size());
     for (const BoxPiece& p : pieces)
         boxes.push_back({p.stretch_x, p.stretch_y, p.code, p.margin_x, p.margin_y, p.width, p.height});
-    const LayoutFrame frame{static_cast<std::int16_t>(rect.x), static_cast<std::int16_t>(rect.y), 0, 0, 0};
+    // The box is its own reference, and its 32-bit size overrides the 16-bit
+    // one (which stands in for an override of -1).
+    const LayoutFrame frame{static_cast<std::int16_t>(rect.x), static_cast<std::int16_t>(rect.y),
+                            static_cast<std::int16_t>(rect.w), static_cast<std::int16_t>(rect.h), 0};
     const std::vector<ElementPlacement> placements =
         layout_element_boxes(frame, frame, boxes, {}, selector, 0, 0, rect.w, rect.h);
     std::vector<PlacedPiece> placed;
