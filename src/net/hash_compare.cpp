@@ -104,13 +104,33 @@ void UdpSession::prune_history() {
     // The floor moves with the consumed tick; what a stale resend adds
     // below it in between goes at the next move.
     if (floor == core_.prune_mark && floor != 0) return;
+    const std::uint32_t from = core_.prune_mark;
     core_.prune_mark = floor;
     if (floor == 0) return;
+    // The hashed tables hold nothing below the last floor (the receive keeps
+    // no older tick, and a pair is compared only while the own hash is
+    // kept), so a step of the floor takes the ticks it passed by key; a long
+    // jump, or a floor that went back, sweeps the table instead.
+    const std::uint32_t step = floor - from;
+    const bool by_key = floor > from;
     for (SlotInputs& table : core_.inputs) {
-        std::erase_if(table, [floor](const auto& entry) { return entry.first < floor; });
+        if (by_key && step <= table.size()) {
+            for (std::uint32_t t = from; t < floor; ++t) table.erase(t);
+        } else {
+            std::erase_if(table, [floor](const auto& entry) { return entry.first < floor; });
+        }
     }
     erase_below(core_.state_hashes, floor);
-    std::erase_if(core_.compared, [floor](std::uint64_t key) { return static_cast<std::uint32_t>(key) < floor; });
+    // A set grown past two histories' worth holds older pairs (hashes a
+    // catch-up recorded late): one sweep then takes them all.
+    const bool compared_bounded = core_.compared.size() <= 2 * std::size_t{HISTORY_TICKS} * SLOT_COUNT;
+    if (by_key && compared_bounded && std::uint64_t{step} * SLOT_COUNT <= core_.compared.size()) {
+        for (std::uint32_t t = from; t < floor; ++t)
+            for (std::size_t slot = 0; slot < SLOT_COUNT; ++slot)
+                core_.compared.erase(compared_key(static_cast<std::uint8_t>(slot), t));
+    } else {
+        std::erase_if(core_.compared, [floor](std::uint64_t key) { return static_cast<std::uint32_t>(key) < floor; });
+    }
     const auto prune_peer = [floor](PeerRecord& peer) {
         erase_below(peer.hashes, floor);
         erase_below(peer.received_ticks, below(peer.our_ack));

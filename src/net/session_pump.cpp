@@ -217,6 +217,8 @@ void UdpSession::host_inputs(PeerRecord& peer, const InputsMessage& inputs) {
         // The first copy of a tick stands: the peers may have been sent it
         // already, so a later different copy (a resyncing peer resends its
         // ticks as neutral) must not change it here.
+        // A tick below the pruned history is stale: it would go again at once.
+        if (tick < core_.prune_mark) continue;
         table.try_emplace(static_cast<std::uint32_t>(tick), inputs.records[index]);
     }
 }
@@ -345,7 +347,7 @@ void UdpSession::joiner_inputs(JoinerRole& joiner, const InputsMessage& inputs) 
             } else {
                 record = InputRecord::neutral();
             }
-            if (record && s != core_.local_slot) {
+            if (record && s != core_.local_slot && tick >= core_.prune_mark) {
                 core_.inputs[s].insert_or_assign(static_cast<std::uint32_t>(tick), *record);
             }
         }

@@ -513,6 +513,23 @@ TEST(HistoryPruning, AtTick600NothingBelowTick88Remains) {
     EXPECT_FALSE(core.compared.contains(compared_key(1, 87)));
     EXPECT_EQ(peer.hashes.begin()->first, 88u);
     EXPECT_EQ(*peer.received_ticks.begin(), 78u);  // below its acknowledgement − 512
+
+    // The floor moves one tick at a time from here: each step takes the tick
+    // it passed, and a peer's stale resend below the floor is not kept.
+    InputRecord marked;
+    marked.word_a = 7;
+    host.deliver(a, InputsMessage{10, 1u << 1, {marked, marked}, 0xFFFFFFFF, 0});
+    for (std::uint32_t c = 601; c <= 603; ++c) {
+        core.consumed_tick = c;
+        host.session.prune_history();
+        for (const SlotInputs& table : core.inputs) {
+            EXPECT_EQ(table.size(), 600u - (c - 512) + 1) << c;
+            EXPECT_FALSE(table.contains(c - 513)) << c;
+            EXPECT_FALSE(table.contains(10)) << c;
+        }
+        EXPECT_EQ(core.compared.size(), 600u - (c - 512) + 1) << c;
+        EXPECT_FALSE(core.compared.contains(compared_key(1, c - 513))) << c;
+    }
 }
 
 // --- Whole matches on the rig --------------------------------------------
