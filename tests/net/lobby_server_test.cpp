@@ -264,7 +264,7 @@ TEST(DirectoryAnswer, RejectsTheWholeAnswerForOneBadEntry) {
         {"the last entry runs past the end", Bytes(both.begin(), both.end() - 1), 0, false},
         {"a length longer than what is left",
          answer(2, {first, directory_entry({10, 0, 0, 7}, 27020, two, two.size() + 1)}), 0, false},
-        {"an entry's head cut", answer(2, {first, Bytes{10, 0, 0, 7, 0x8C}}), 0, false},
+        {"an entry's head cut by a byte", answer(2, {first, Bytes{10, 0, 0, 7, 0x8C, 0x69, 0}}), 0, false},
         {"more entries counted than sent", answer(3, {first}), 0, false},
         {"a beacon that does not decode",
          answer(2, {first, directory_entry({10, 0, 0, 7}, 27020, bad_magic, bad_magic.size())}), 0, false},
