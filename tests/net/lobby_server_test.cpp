@@ -11,6 +11,7 @@
 
 #include "net/net_socket.hpp"
 #include "support/le_writer.hpp"
+#include "support/net/lobby_entry_kit.hpp"
 #include "support/net/lobby_server_kit.hpp"
 #include "support/temp_dir.hpp"
 
@@ -23,16 +24,7 @@ const SocketAddress SERVER = SocketAddress::from_ipv4({10, 0, 0, 9}, 27500);
 const ShortCode CODE{'K', '7', 'P', '9'};
 constexpr std::uint32_t NONCE = 0x1234'5679;
 
-OwnLobbyEntry entry() {
-    OwnLobbyEntry e;
-    e.game_name = "Player's game";
-    e.host_name = "Player";
-    e.map = 0x07000021;
-    e.scenario = 0x20000004;
-    e.port = 27020;
-    e.players = 3;
-    return e;
-}
+OwnLobbyEntry entry() { return test::sample_lobby_entry(); }
 
 // The beacon a look-up answer carries, as read back.
 LanBeacon beacon_of(const OwnLobbyEntry& e) { return *decode_lan_beacon(encode_lan_beacon(e, 0)); }
@@ -424,7 +416,7 @@ TEST_F(AgainstLobbyServer, TheDirectoryListsTheRegisteredGamesInOrder) {
     START_SERVER(server);
     OwnLobbyEntry second_entry = entry();
     second_entry.game_name = "Second";
-    second_entry.running = true;
+    second_entry.running = false;
     NetSocket first_host = open();
     NetSocket second_host = open();
     LobbyServerRegistration first;
