@@ -239,32 +239,24 @@ void cutscene_ai_pause(scene::Scene& scene, const ScenarioPrint& print) {
                     plate.x, plate.y, plate.z));
 }
 
-void ghostly_white(scene::Scene& scene, const ScenarioPrint& print) {
-    (void)place_player_near_guard(scene, 10.0f, print);
-    print(
-        "[scenario] ghostly-white: the non-fogged clear colour is now the game's squeeze-gray. Toggle --no-fog and "
-        "--no-tex to isolate fog/texture/vertex colour.\n");
-}
+// The scenarios that only place the player beside a guard and say what to watch.
+constexpr std::string_view GHOSTLY_WHITE =
+    "[scenario] ghostly-white: the non-fogged clear colour is now the game's squeeze-gray. Toggle --no-fog and "
+    "--no-tex to isolate fog/texture/vertex colour.\n";
+constexpr std::string_view DOOR_TEXTURES =
+    "[scenario] door-textures: the player near a door. Open it (E) and watch the door's texture as it "
+    "opens/closes.\n";
+constexpr std::string_view INVISIBLE_WALLS =
+    "[scenario] invisible-walls: the player near the guard. Press C to name what you're touching. Run with "
+    "GW_COLL=1 to see collision-only objects.\n";
+constexpr std::string_view LEVEL_EXIT =
+    "[scenario] level-exit: the player near the guard. When he touches the 0xE8 trigger, the level-exit music "
+    "event fires and the next level loads.\n";
 
-void door_textures(scene::Scene& scene, const ScenarioPrint& print) {
-    (void)place_player_near_guard(scene, 3.0f, print);
-    print(
-        "[scenario] door-textures: the player near a door. Open it (E) and watch the door's texture as it "
-        "opens/closes.\n");
-}
-
-void invisible_walls(scene::Scene& scene, const ScenarioPrint& print) {
-    (void)place_player_near_guard(scene, 10.0f, print);
-    print(
-        "[scenario] invisible-walls: the player near the guard. Press C to name what you're touching. Run with "
-        "GW_COLL=1 to see collision-only objects.\n");
-}
-
-void level_exit(scene::Scene& scene, const ScenarioPrint& print) {
-    (void)place_player_near_guard(scene, 2.0f, print);
-    print(
-        "[scenario] level-exit: the player near the guard. When he touches the 0xE8 trigger, the level-exit music "
-        "event fires and the next level loads.\n");
+template <const std::string_view& LINE, int RADIUS>
+void place_and_say(scene::Scene& scene, const ScenarioPrint& print) {
+    (void)place_player_near_guard(scene, static_cast<float>(RADIUS), print);
+    print(LINE);
 }
 
 void weapon_switch(scene::Scene& scene, const ScenarioPrint& print) {
@@ -503,10 +495,10 @@ const std::array<Scenario, SCENARIO_COUNT> SCENARIOS{{
     {"guard-falls-off-ledge", "Guard falls off a ledge", guard_falls_off_ledge},
     {"door-anti-crush", "Door anti-crush", door_anti_crush},
     {"cutscene-ai-pause", "Cut-scene AI pause (guards don't fire)", cutscene_ai_pause},
-    {"ghostly-white", "Ghostly white (clear colour check)", ghostly_white},
-    {"door-textures", "Door texture state", door_textures},
-    {"invisible-walls", "Invisible walls (GW_COLL)", invisible_walls},
-    {"level-exit", "Level exit trigger", level_exit},
+    {"ghostly-white", "Ghostly white (clear colour check)", place_and_say<GHOSTLY_WHITE, 10>},
+    {"door-textures", "Door texture state", place_and_say<DOOR_TEXTURES, 3>},
+    {"invisible-walls", "Invisible walls (GW_COLL)", place_and_say<INVISIBLE_WALLS, 10>},
+    {"level-exit", "Level exit trigger", place_and_say<LEVEL_EXIT, 2>},
     {"weapon-switch", "Weapon switch (PISTOL/SG5/sniper)", weapon_switch},
     {"sg5-pickup", "SG5 pickup", sg5_pickup},
     {"wire-music", "Wire music (event 0xD)", wire_music},

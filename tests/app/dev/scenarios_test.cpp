@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <map>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,13 @@ std::vector<std::string> joined_lines(std::vector<std::string> a, std::vector<st
     return a;
 }
 
+// The hero's name, the game's own routine and class names (Word_Word, A::b)
+// and its work log never reach a line.
+const std::regex& forbidden_words() {
+    static const std::regex words("Kade|KADE|[A-Z][a-z]+_[A-Z][A-Za-z]+|::|WORKLOG");
+    return words;
+}
+
 const world::Body& player_body(scene::Scene& scene) { return *scene.sim->local_slot.body; }
 std::uint32_t float_word(float f) { return std::bit_cast<std::uint32_t>(f); }
 
@@ -85,7 +93,7 @@ TEST(Scenarios, AreListedInTableOrderAndFoundOnlyByTheirExactName) {
                                         "ghostly-white", "door-textures", "invisible-walls", "level-exit",
                                         "weapon-switch", "sg5-pickup", "wire-music", "autoaim", "sniper-scope",
                                         "shotgun-reload", "fusebox-07000014", "searchlight-tracks-player"}));
-    for (const std::string& n : names) EXPECT_EQ(n.find("ade"), std::string::npos) << n;
+    for (const std::string& n : names) EXPECT_FALSE(std::regex_search(n, forbidden_words())) << n;
     const Scenario* ambush = scenario_by_name("ambush");
     ASSERT_NE(ambush, nullptr);
     EXPECT_EQ(ambush->title, "Ambush (0x37/0x38)");
@@ -186,10 +194,7 @@ TEST(Scenarios, PrintTheirLinesOnTheKitLevel) {
         EXPECT_EQ(lines, row.lines);
         every.insert(every.end(), lines.begin(), lines.end());
     }
-    // No line names the hero, the game's own routines or a work log.
-    for (const std::string& line : every)
-        for (const std::string_view word : {"Kade", "KADE", "Drone_", "Music_Event", "Drones::", "WORKLOG", "::"})
-            EXPECT_EQ(line.find(word), std::string::npos) << word << " in " << line;
+    for (const std::string& line : every) EXPECT_FALSE(std::regex_search(line, forbidden_words())) << line;
 }
 
 TEST(Scenarios, PrintOnlyWhatNeedsNoSimulationWithoutOne) {
