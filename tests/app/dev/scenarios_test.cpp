@@ -238,6 +238,16 @@ TEST(Scenarios, PlaceThePlayerFacingTheGuardAndTurnTheGuardToHim) {
     EXPECT_EQ(float_word(g.facing_goal), float_word(0.0f));
     EXPECT_EQ(g.pos, sk::GUARD_AT[sk::OPEN_GUARD]);
     EXPECT_EQ(scene.sim->drones.guards[sk::SEALED_GUARD].facing, 0.0f);
+
+    // A guard a spawner lists is held by it; one whose present byte is not 1
+    // still counts in the live list but is no candidate.
+    scene::Scene held = test::scenario_scene();
+    held.sim->drones.tail.spawners.emplace_back().candidates = {sk::OPEN_GUARD};
+    held.sim->drones.guards[sk::SEALED_GUARD].in_play = 2;
+    ScenarioLines held_out;
+    EXPECT_EQ(place_player_near_guard(held, 8.0f, held_out.print()), sk::OPEN_GUARD);
+    ASSERT_EQ(held_out.lines.size(), 3u);
+    EXPECT_NE(held_out.lines[2].find("in_llist=true held_by_spawner=true |"), std::string::npos) << held_out.lines[2];
 }
 
 TEST(Scenarios, TakeOnlyGuardsThatAreActiveAndSayWhyNoneIs) {
