@@ -104,7 +104,8 @@ std::string no_active_guard_line(const sim::Sim& sim) {
         sim.drones.guards.size(), present, enabled, drawn, live);
 }
 
-// One guard's spot search; true once the player stands beside it.
+// One guard's spot search: the player placed beside it, its first spot with
+// floor and sight sealed in (which ends the search for that guard), or no spot.
 enum class Spot { Placed, Sealed, None };
 Spot try_guard(sim::Sim& sim, std::uint64_t i, std::span<const float> distances, const ScenarioPrint& print) {
     const world::World& world = *sim.world;
