@@ -716,10 +716,15 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
                                              const GameOptions& options) {
     // The simulation cannot be copied; the process ends after the shot, so
     // the shot works on the loaded level itself.
-    if (options.scenario && scenario_by_name(*options.scenario) == nullptr) {
-        std::string names;
-        for (const std::string& n : scenario_names()) names += (names.empty() ? "" : ", ") + n;
-        print(fmt::format("[dev] unknown scenario '{}'. Available: {}\n", *options.scenario, names));
+    // The scenario sets the level up before the first tick of the shot.
+    if (options.scenario) {
+        if (const Scenario* found = scenario_by_name(*options.scenario); found == nullptr) {
+            std::string names;
+            for (const std::string& n : scenario_names()) names += (names.empty() ? "" : ", ") + n;
+            print(fmt::format("[dev] unknown scenario '{}'. Available: {}\n", *options.scenario, names));
+        } else if (found->run) {
+            found->run(level.scene, print_scenario_line);
+        }
     }
     const std::uint32_t ticks = shot_tick_count(options.frame);
     if (const std::optional<std::string_view> page = args.value("--page")) animate_page_picture(level, *page, ticks);

@@ -305,7 +305,7 @@ void dev_tools(Startup& st) {
     }
     if (st.options.scenario && app.dev_panel) {
         if (const Scenario* found = st.s.scenario_by_name(*st.options.scenario)) {
-            if (found->run) found->run(app);
+            if (found->run && app.scene) found->run(app.scene->scene, print_scenario_line);
             app.dev_panel->scenario = found->name;
         } else {
             st.print(fmt::format("[dev] unknown scenario '{}'. Available: {}\n", *st.options.scenario,

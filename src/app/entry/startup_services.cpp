@@ -58,10 +58,6 @@ std::expected<Replay, Error> start_recording(App& app, std::string_view file, st
 
 std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t /*port*/) { return std::nullopt; }
 
-const Scenario* scenario_by_name(std::string_view /*name*/) { return nullptr; }
-
-std::vector<std::string> scenario_names() { return {}; }
-
 std::string start_animations_text(const LoadedLevel& level, std::optional<std::uint64_t> sequence) {
     return level.scene.start_animations(sequence.has_value(), sequence.value_or(0));
 }

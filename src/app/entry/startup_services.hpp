@@ -19,6 +19,7 @@
 #include "app/dev/dev.hpp"
 #include "app/dev/dev_http.hpp"
 #include "app/dev/panel_query.hpp"
+#include "app/dev/scenarios.hpp"
 #include "app/reports/replay.hpp"
 #include "core/borrow_cell.hpp"
 #include "core/error.hpp"
@@ -35,13 +36,6 @@ using DevState = DevPanel;
 
 // A running online match's session behind its borrow cell, shared with the front end.
 using Session = BorrowCell<net::Session>;
-
-// A developer scenario: a named set-up of the level for a feature test.
-struct Scenario {
-    std::string name;
-    std::string title;
-    std::function<void(App&)> run;
-};
 
 // The texts of the options that end the start-up while their subsystem is not built.
 std::string not_built_text(std::string_view option);
@@ -61,10 +55,6 @@ std::expected<Replay, Error> start_recording(App& app, std::string_view file, st
 
 // None while no server exists.
 std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t port);
-// None while no scenario is known.
-const Scenario* scenario_by_name(std::string_view name);
-// The scenario names, joined by ", " where they are printed.
-std::vector<std::string> scenario_names();
 
 // The text of the level's start animation at the index; the animation list is
 // not built yet.

@@ -260,6 +260,16 @@ TEST_F(DemoDiscShot, TheStartLooksIntoALitRoomWithItsPatrollingGuardInView) {
     EXPECT_GT(distance(got, CLEAR), 3 * APART);
 }
 
+TEST_F(DemoDiscShot, AScenarioSetsTheLevelUpBeforeTheShot) {
+    const std::filesystem::path png = dir_.path() / "scenario.png";
+    const test::GameRun run = shot({LEVEL, "--scenario", "cutscene-ai-pause"}, png);
+    EXPECT_TRUE(test::holds(run.err,
+                            "[scenario] cutscene-ai-pause: the player on the gatehouse plate (100.0, 28.0, "
+                            "108.0)."))
+        << run.err;
+    EXPECT_TRUE(test::holds(run.out, "player at [100, 28, 108] after 0 ticks")) << run.out;
+}
+
 TEST_F(DemoDiscShot, TheWalkAidWalksThePlayerDownTheRoomsAtTheWalkSpeed) {
     const std::filesystem::path png = dir_.path() / "walk.png", still_png = dir_.path() / "still.png";
     const std::string frames = std::to_string(WALK_TICKS);

@@ -271,7 +271,7 @@ TEST(GameMain, RunsItsStepsInOrderForEachWayOfStarting) {
         SCOPED_TRACE(row.name);
         FakeStartup fake;
         fake.env["GW_ISO"] = "demo.iso";
-        fake.scenario = Scenario{"walk", "a walk", [&fake](App&) { fake.note("scenario_run"); }};
+        fake.scenario = Scenario{"walk", "a walk", [&fake](scene::Scene&, const ScenarioPrint&) { fake.note("scenario_run"); }};
         const std::expected<void, Error> result = fake.run(row.args);
         ASSERT_TRUE(result) << result.error().message();
         EXPECT_EQ(fake.joined_trace(), row.trace);
