@@ -24,7 +24,6 @@
 #include "app/launcher/launcher_gpu.hpp"
 #include "app/launcher/page.hpp"
 #include "platform/process.hpp"
-#include "platform/top_level_windows.hpp"
 #include "platform/window.hpp"
 #include "render/gpu_device.hpp"
 #include "support/platform/xvfb.hpp"
@@ -115,7 +114,7 @@ void BM_WatchTickAgainstWaitpid(benchmark::State& state) {
     }
     const pid_t pid = child->pid();
     app::LauncherApp launcher;
-    launcher.services.walk_windows = [](const auto& visit) { platform::for_each_top_level_window(visit); };
+    launcher.services.walk_windows = app::production_launcher_services({}).walk_windows;  // the X walk
     launcher.state.disc = app::CheckedDisc{};
     launcher.state.starting = true;
     launcher.game = std::move(*child);

@@ -295,5 +295,37 @@ TEST(LauncherWindowOnScreen, AStoppedGamesMessageShowsInCoral) {
     kit.app.window.reset();
 }
 
+// The desktop's clipboard through an SDL window: characters beyond the
+// Basic Multilingual Plane round-trip, an empty text reads back as a text,
+// and what is read is cut after 4096 UTF-16 units, a pair that would be
+// split there read as U+FFFD.
+TEST(SdlClipboard, KeepsTheClipboardsRules) {
+    GW_NEED_DISPLAY();
+    const test::ScopedVariable driver("SDL_VIDEODRIVER", "x11");
+    const std::unique_ptr<platform::WindowSystem> windows = platform::open_sdl_window_system();
+    auto made = windows->create_window({.title = "clipboard", .inner_size = std::pair(64u, 64u)});
+    ASSERT_TRUE(made.has_value()) << made.error();
+    platform::Window& window = **made;
+    const std::string clef = "\xF0\x9D\x84\x9E";
+    struct Row {
+        const char* name;
+        std::string set;
+        std::string read;
+    };
+    const Row rows[] = {
+        {"outside the plane", "a" + clef + "b", "a" + clef + "b"},
+        {"empty", "", ""},
+        {"5000 units", std::string(5000, 'a'), std::string(4096, 'a')},
+        {"a pair across the cut", std::string(4095, 'b') + clef, std::string(4095, 'b') + "\xEF\xBF\xBD"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(window.clipboard_set_text(row.set));
+        const std::expected<std::string, std::string> got = window.clipboard_get_text();
+        ASSERT_TRUE(got.has_value()) << got.error();
+        EXPECT_EQ(*got, row.read);
+    }
+}
+
 }  // namespace
 }  // namespace gw::app
