@@ -212,6 +212,9 @@ public:
     }
     // Whether the window has the keyboard's focus (it is the one in front).
     virtual bool has_focus() const { return false; }
+    // The window system's own id of the window (an X window), for another
+    // program's dialog that is to belong to it; none where there is no such id.
+    virtual std::optional<std::uint64_t> native_id() const { return std::nullopt; }
     // The outer top-left corner in desktop pixels, where the system tells.
     virtual std::optional<std::pair<std::int32_t, std::int32_t>> position() const { return std::nullopt; }
 

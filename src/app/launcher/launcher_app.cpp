@@ -175,9 +175,8 @@ void LauncherApp::choose_disc() {
     std::optional<std::filesystem::path> folder;
     if (state.disc && state.disc->path.has_parent_path()) folder = state.disc->path.parent_path();
     if (!services.pick_disc) return;
-    // The chooser is a program of its own: it cannot be made a child of this
-    // window, so it opens on top of it by itself.
-    const std::optional<std::filesystem::path> chosen = services.pick_disc(std::nullopt, folder);
+    const std::optional<std::uint64_t> owner = window ? window->native_id() : std::nullopt;
+    const std::optional<std::filesystem::path> chosen = services.pick_disc(owner, folder);
     if (chosen) use_disc(*chosen);
 }
 

@@ -3,6 +3,7 @@
 // displays). SDL reports a minimised window as such, not as a 0 × 0 one: the
 // zero size is made here, from minimise and restore.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <SDL_vulkan.h>
 #include <vulkan/vulkan.h>
 
@@ -248,6 +249,12 @@ public:
     }
     bool is_minimised() const override {
         return minimised_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+    }
+    std::optional<std::uint64_t> native_id() const override {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+        return static_cast<std::uint64_t>(info.info.x11.window);
     }
     bool has_focus() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
     std::optional<std::pair<std::int32_t, std::int32_t>> position() const override {

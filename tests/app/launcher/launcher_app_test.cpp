@@ -184,8 +184,10 @@ TEST(LauncherEvents, TheChooserStartsInTheDiscsFolderAndACancelChangesNothing) {
     EXPECT_EQ(kit.app.state.disc, some_disc());
     EXPECT_EQ(kit.app.state.message, std::nullopt);
     kit.pick_answer = kit.good_disc();
+    kit.attach_window().native = 0x4a00007;  // the chooser belongs to the window once it exists
     kit.app.action(LauncherButton::ChangeDisc);
     EXPECT_EQ(kit.app.state.disc->path, *kit.pick_answer);
+    EXPECT_EQ(kit.pick_owners, (std::vector<std::optional<std::uint64_t>>{std::nullopt, std::nullopt, 0x4a00007}));
 }
 
 TEST(LauncherActions, ReportCrashSaysWhetherTheBrowserOpenedAndTheButtonGoes) {

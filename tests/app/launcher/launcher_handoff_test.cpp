@@ -112,6 +112,9 @@ TEST(RelaunchAsGame, PassesTheArgumentsInOrderFromTheExecutablesFolder) {
                                      (dev ? "arg --dev\n" : "") + "from stderr\nstdin empty\n";
         EXPECT_EQ(file_text(log), expected);
     }
+    // The log may hold the paths of the user's files: the user's alone.
+    EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(RelaunchAsGame, EmptiesAnEarlierLogAndAppendsFurtherPositionals) {

@@ -67,6 +67,7 @@ public:
     }
     void set_pointer_shape(platform::PointerShape shape) override { pointer_shape = shape; }
     bool has_focus() const override { return focused; }
+    std::optional<std::uint64_t> native_id() const override { return native; }
 
     enum class Grab { Free, Locked, Confined };
     bool refuse_lock = false;
@@ -75,6 +76,7 @@ public:
     bool pointer_visible = true;
     platform::PointerShape pointer_shape = platform::PointerShape::Arrow;
     bool focused = false;
+    std::optional<std::uint64_t> native;  // the window system's id
     std::uint32_t title_changes = 0;
     int raised = 0;
     std::optional<std::string> clipboard;  // none: reading the clipboard fails

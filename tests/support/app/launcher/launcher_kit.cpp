@@ -26,8 +26,9 @@ LauncherKit::LauncherKit() : cfg(dir.path() / "cfg"), folder(cfg) {
         if (!child) return std::unexpected(Error(child.error().io.text));
         return std::move(*child);
     };
-    s.pick_disc = [this](std::optional<std::uint64_t>, const std::optional<std::filesystem::path>& start) {
+    s.pick_disc = [this](std::optional<std::uint64_t> owner, const std::optional<std::filesystem::path>& start) {
         picks.push_back(start);
+        pick_owners.push_back(owner);
         return pick_answer;
     };
     s.walk_windows = [this](const std::function<platform::WindowWalk(const platform::TopLevelWindow&)>& visit) {

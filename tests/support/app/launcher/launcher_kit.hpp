@@ -38,9 +38,11 @@ public:
     std::filesystem::path cfg;  // the configuration folder
     std::optional<std::filesystem::path> folder;  // what the app is told: `cfg` unless cleared
     app::LauncherClock::time_point now{std::chrono::hours(1)};
-    // The chooser's answer and how often it was opened, with its start folders.
+    // The chooser's answer and how often it was opened, with its start
+    // folders and owner windows.
     std::optional<std::filesystem::path> pick_answer;
     std::vector<std::optional<std::filesystem::path>> picks;
+    std::vector<std::optional<std::uint64_t>> pick_owners;
     // The stub game's mode (and its argument) for the games started; each
     // start is kept as "<image> dev|plain".
     std::vector<std::string> game_mode{"never"};
