@@ -462,6 +462,15 @@ std::filesystem::path write_demo_disc(const TempDir& dir, const DemoDiscParts& p
     return demo_disc_builder(parts).write(dir, name);
 }
 
+std::filesystem::path write_launchable_demo_disc(const TempDir& dir, std::string_view name) {
+    LoaderDiscBuilder disc = demo_disc_builder(demo_disc_parts());
+    const std::string cnf = "BOOT2 = cdrom0:\\SLUS_286.41;1\r\nVER = 1.00\r\nVMODE = NTSC\r\n";
+    disc.volume("GLASSWING")
+        .disc_file("/SYSTEM.CNF", std::vector<std::uint8_t>(cnf.begin(), cnf.end()))
+        .disc_file("/SLUS_286.41", std::vector<std::uint8_t>(3000, 0x5a));
+    return disc.write(dir, name);
+}
+
 const std::filesystem::path& shared_demo_disc() {
     static const TempDir dir;
     static const std::filesystem::path iso = write_demo_disc(dir);

@@ -136,6 +136,9 @@ DemoDiscParts demo_exit_disc_parts();
 
 // The disc builder for the parts, and the written image.
 LoaderDiscBuilder demo_disc_builder(const DemoDiscParts& parts);
+// The demo disc dressed as the supported release (its volume label, SYSTEM.CNF
+// and boot file), so that the launcher's check takes it and the game loads it.
+std::filesystem::path write_launchable_demo_disc(const TempDir& dir, std::string_view name = "demo.iso");
 std::filesystem::path write_demo_disc(const TempDir& dir, const DemoDiscParts& parts = demo_disc_parts(),
                                       std::string_view name = "demo.iso");
 // The demo disc, and the demo disc with the arena, each written once into a
