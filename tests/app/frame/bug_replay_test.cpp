@@ -248,6 +248,17 @@ TEST(BugReplay, ARunEnteredWithCarriedStateReplaysFromThatState) {
     EXPECT_EQ(replay_lines(test::report_zip(entries)), (Lines{"error: " + std::string(ENTRY_SAVE_TRUNCATED)}));
 }
 
+// A stranger's recording names its level; the name is only looked up among
+// the disc archive's names, never made a path.
+TEST(BugReplay, ARecordingNamingAPathIsRefusedByTheLoader) {
+    const RecordedRun run = record_run(1);
+    ReplayHeader stranger = run.header;
+    stranger.level = "../../etc/passwd";
+    const Lines lines = replay_lines(session_zip(run, {}, stranger));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no ../../etc/passwd in FILES.BIN"), std::string::npos) << lines[0];
+}
+
 // Every slot's input of a tick: slot 0 walks and turns, slot 1 walks the
 // other way and fires now and then.
 net::TickRow match_row(std::uint32_t t) {
