@@ -28,6 +28,7 @@
 #include "game/sim/sim.hpp"
 #include "net/match_settings.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/app/match_rows.hpp"
 
 namespace {
 
@@ -107,15 +108,7 @@ app::LoadedLevel arena() {
 
 std::vector<net::TickRow> match_rows() {
     std::vector<net::TickRow> rows;
-    for (std::uint32_t t = 0; t < TICKS; ++t) {
-        net::TickRow row{};
-        row[0].analog = {1.0f, t % 90 < 45 ? 0.5f : -0.5f, 0.01f, 0.0f};
-        row[0].byte_c = 2;
-        row[1].analog = {-1.0f, 0.0f, -0.02f, 0.0f};
-        row[1].byte_c = 2;
-        row[1].buttons[5] = t % 30 < 10;
-        rows.push_back(row);
-    }
+    for (std::uint32_t t = 0; t < TICKS; ++t) rows.push_back(test::duel_walk_row(t));
     return rows;
 }
 

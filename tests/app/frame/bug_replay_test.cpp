@@ -26,6 +26,7 @@
 #include "game/sim/sim.hpp"
 #include "net/match_settings.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/app/match_rows.hpp"
 #include "support/app/report_kit.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_tools.hpp"
@@ -259,18 +260,6 @@ TEST(BugReplay, ARecordingNamingAPathIsRefusedByTheLoader) {
     EXPECT_NE(lines[0].find("no ../../etc/passwd in FILES.BIN"), std::string::npos) << lines[0];
 }
 
-// Every slot's input of a tick: slot 0 walks and turns, slot 1 walks the
-// other way and fires now and then.
-net::TickRow match_row(std::uint32_t t) {
-    net::TickRow row{};
-    row[0].analog = {1.0f, t % 90 < 45 ? 0.5f : -0.5f, 0.01f, 0.0f};
-    row[0].byte_c = 2;
-    row[1].analog = {-1.0f, 0.0f, -0.02f, 0.0f};
-    row[1].byte_c = 2;
-    row[1].buttons[5] = t % 30 < 10;
-    return row;
-}
-
 constexpr std::uint32_t FIRST_TICK = 4000;
 constexpr std::uint32_t ROWS = 90;
 
@@ -294,7 +283,7 @@ const Match& honest_match() {
         Match m;
         LoadedLevel level = fresh_arena();
         for (std::uint32_t i = 0; i < ROWS; ++i) {
-            m.rows.push_back(match_row(i));
+            m.rows.push_back(test::duel_walk_row(i));
             m.history.push_back({FIRST_TICK + i, step_net_remotes(level.scene, m.rows.back(), 0).values()});
         }
         return m;
