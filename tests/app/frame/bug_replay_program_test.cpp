@@ -81,8 +81,11 @@ TEST_F(BugReplayWindow, APlayerReportReplaysToTheTickAndPlaceItRecorded) {
     const std::string report = test::entry_text(*entries, "report.txt");
     const std::string tick = line_after(report, "\ntick: ");
     const std::string player = line_after(report, "\nplayer: ");
-    // The report is taken after the tick it was asked for has run.
-    ASSERT_TRUE(tick == "600" || tick == "601") << report;
+    // The report is taken at the end of the frame that ran the tick it was
+    // asked for, and a frame runs at most 8 ticks.
+    ASSERT_NE(tick, "(missing)") << report;
+    EXPECT_GE(std::stoul(tick), 600u) << report;
+    EXPECT_LT(std::stoul(tick), 608u) << report;
     // "pos [x, y, z] yaw …": the replay prints the position the same way.
     const std::string position = player.substr(4, player.find(']') - 3);
 

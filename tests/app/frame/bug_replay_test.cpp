@@ -307,11 +307,18 @@ TEST(BugReplay, TheMatchLogIsComparedWithTheHistoryRowsItHas) {
     stale.hashes[0] ^= 1;
     twice.insert(twice.begin() + 5, stale);
 
+    // A log whose ticks wrap past 2^32 - 1 to 0, perturbed just after.
+    constexpr std::uint32_t NEAR_END = 0xFFFFFFFEu;
+    std::vector<HashRow> wrapped = m.history;
+    for (HashRow& row : wrapped) row.tick = row.tick - FIRST_TICK + NEAR_END;
+    wrapped[3].hashes[6] ^= 1;
+
     struct Case {
         const char* name;
         std::vector<HashRow> history;
         std::size_t compared;
         std::optional<HashDifference> first;
+        std::uint32_t first_tick = FIRST_TICK;
     };
     const std::vector<Case> cases{
         {"honest", m.history, ROWS, std::nullopt},
@@ -319,10 +326,11 @@ TEST(BugReplay, TheMatchLogIsComparedWithTheHistoryRowsItHas) {
         {"sparse", sparse, (ROWS + 2) / 3, std::nullopt},
         {"a tick twice", twice, ROWS, std::nullopt},
         {"empty", {}, 0, std::nullopt},
+        {"wrapping", wrapped, ROWS, HashDifference{1, 6}, NEAR_END},
     };
     for (const Case& c : cases) {
         LoadedLevel level = fresh_arena();
-        const HashComparison got = replay_match_log(level.scene, FIRST_TICK, m.rows, c.history);
+        const HashComparison got = replay_match_log(level.scene, c.first_tick, m.rows, c.history);
         EXPECT_EQ(got.compared, c.compared) << c.name;
         EXPECT_EQ(got.first, c.first) << c.name;
     }
