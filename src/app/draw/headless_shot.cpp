@@ -442,15 +442,25 @@ void animate_page_picture(LoadedLevel& level, std::string_view page, std::uint32
 }
 
 std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::string_view digits) {
-    auto& locks = sim.drones.locks.locks;
-    if (lock >= locks.size() || locks[lock].lock_kind != 0) return std::unexpected(Error("no such kind-0 lock"));
-    if (!std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::unexpected(Error("--keypad: digits only"));
-    objects::Lock& target = locks[lock];
+    // `lock` counts the keypad locks alone, in list order.
+    objects::Lock* target = nullptr;
+    std::uint32_t passed = 0;
+    for (objects::Lock& l : sim.drones.locks.locks) {
+        if (l.lock_kind != 0) continue;
+        if (passed++ == lock) {
+            target = &l;
+            break;
+        }
+    }
+    if (target == nullptr) return std::unexpected(Error("no such kind-0 lock"));
+    // The digits before a character that is none stay entered.
+    const std::size_t typed_count =
+        static_cast<std::size_t>(std::ranges::find_if(digits, [](char c) { return c < '0' || c > '9'; }) - digits.begin());
+    target->digits = static_cast<std::uint8_t>(std::min<std::size_t>(typed_count, 0xFF));
+    if (typed_count < digits.size()) return std::unexpected(Error("--keypad: digits only"));
     const NumberResult<std::uint32_t> typed = parse_u32(digits);
     // No digits, or the lock's own code: the next lock pass opens it.
-    if (digits.empty() || (typed && *typed == target.code)) target.opened = true;
-    target.digits = static_cast<std::uint8_t>(std::min<std::size_t>(digits.size(), 0xFF));
+    if (digits.empty() || (typed && *typed == target->code)) target->opened = true;
     return {};
 }
 

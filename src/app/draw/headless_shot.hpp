@@ -160,8 +160,9 @@ CameraState shot_camera(const CameraState& start, const GameOptions& options);
 // `steps` times and drawn into its texture when the sizes match.
 void animate_page_picture(LoadedLevel& level, std::string_view page, std::uint32_t steps);
 
-// --keypad: lock number `lock` of the level's locks, a keypad lock of kind
-// 0, takes the digits; none or its own code opens it at the next lock pass.
+// --keypad: keypad lock number `lock` (the locks of kind 0 counted from 0,
+// in list order) takes the digits; none or its own code opens it at the next
+// lock pass. The digits before a character that is none stay entered.
 std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::string_view digits);
 
 // --dev-page: the page `page_by_name` found for `name`, or the error that

@@ -9,6 +9,7 @@
 #include "app/draw/headless_shot.hpp"
 #include "app/draw/screen_cover.hpp"
 #include "app/entry/config_dir.hpp"
+#include "app/frame/bug_replay.hpp"
 #include "app/frame/level_audio.hpp"
 #include "app/frame/menu_requests.hpp"
 #include "core/number_text.hpp"

@@ -12,14 +12,6 @@
 #include "ui/movie_source.hpp"
 
 namespace gw::app {
-namespace {
-
-Error not_built(std::string_view option) { return Error(not_built_text(option)); }
-
-}  // namespace
-
-std::string not_built_text(std::string_view option) { return fmt::format("{}: not built yet", option); }
-
 void install_crash_hooks() {
     // A fault the program did not raise gets the crash log alone, at a path
     // fixed now: its handler may not allocate.
@@ -40,12 +32,6 @@ std::expected<void, Error> movie_probe(const std::filesystem::path& image, std::
     // is renamed over it, so a failed write leaves no half of a file.
     platform::DiskFolder folder(shot.has_parent_path() ? shot.parent_path() : std::filesystem::path("."));
     return ui::movie_probe(*opened, movie, frame, shot, folder);
-}
-
-std::expected<std::vector<std::string>, Error> bug_replay(const std::filesystem::path& /*image*/,
-                                                          const std::filesystem::path& /*archive*/,
-                                                          const std::optional<std::filesystem::path>& /*shot*/) {
-    return std::unexpected(not_built("--bug-replay"));
 }
 
 std::expected<Replay, Error> start_recording(App& app, std::string_view file, std::string_view level_file,

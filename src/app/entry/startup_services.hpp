@@ -37,18 +37,12 @@ using DevState = DevPanel;
 // A running online match's session behind its borrow cell, shared with the front end.
 using Session = BorrowCell<net::Session>;
 
-// The texts of the options that end the start-up while their subsystem is not built.
-std::string not_built_text(std::string_view option);
-
 // The process's failure hooks, newest first: the crash report, then the
 // crash log, then the default report; and the crash log of a fatal signal.
 void install_crash_hooks();
 
 std::expected<void, Error> movie_probe(const std::filesystem::path& image, std::string_view movie, std::uint32_t frame,
                                        const std::filesystem::path& shot);
-std::expected<std::vector<std::string>, Error> bug_replay(const std::filesystem::path& image,
-                                                          const std::filesystem::path& archive,
-                                                          const std::optional<std::filesystem::path>& shot);
 // --record: a recorder over the App's loaded level and its option flags.
 std::expected<Replay, Error> start_recording(App& app, std::string_view file, std::string_view level_file,
                                              const std::optional<std::string>& scenario, bool dev);
