@@ -1,6 +1,7 @@
 // The lobby page's rows, which the drawing builds every frame: 16 present
 // players in a team scenario (77 rows), against building the same number of
-// rows with fixed texts. The rows may take at most three times as long.
+// rows with fixed texts of the same lengths. The rows may take at most three
+// times as long, and at most 2 microseconds.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -29,16 +30,18 @@ void BM_LobbyRows(benchmark::State& s) {
 }
 BENCHMARK(BM_LobbyRows);
 
-// The yardstick: as many rows, each with a fixed text that needs no formatting.
+// The yardstick: as many rows, each given a fixed text as long as the real
+// row's, so that only the choosing and formatting differ.
 void BM_FixedRows(benchmark::State& s) {
     LobbyState lobby = full_lobby();
-    const std::size_t n = lobby.row_count();
+    std::vector<std::string> texts;
+    for (const SetupRow& row : lobby.rows()) texts.push_back(std::string(row.value_text.size(), 'x'));
     for (auto _ : s) {
         std::vector<SetupRow> rows;
-        rows.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
+        rows.reserve(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
             SetupRow& row = rows.emplace_back();
-            row.value_text = "Unlimited";
+            row.value_text = texts[i];
             row.kind = SetupRowKind::Player;
             row.number = i;
             row.label = "Player";

@@ -1,6 +1,8 @@
 #include "ui/lobby_state.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -248,9 +250,9 @@ std::vector<SetupRow> LobbyState::rows() {
         option(SetupRowKind::Map, 0, "Map", 980, 0).value_text = angle_hex(map);
     option(SetupRowKind::WeaponSet, 0, "Weapon Set", 589, weapon_set_name(weapon_set));
     option(SetupRowKind::Limit, 0, "Limit", scenario == DEATHS_SCENARIO ? 983 : 984, 0).value_text =
-        limit < 0 ? std::string("Unlimited") : fmt::format("{}", limit);
+        limit < 0 ? std::string("Unlimited") : std::to_string(limit);
     option(SetupRowKind::Duration, 0, "Duration", 982, 0).value_text =
-        duration == -1 ? std::string("Unlimited") : fmt::format("{}", duration);
+        duration == -1 ? std::string("Unlimited") : std::to_string(duration);
     option(SetupRowKind::FriendlyFire, 0, "Friendly Fire", 986, on_off(friendly_fire));
     option(SetupRowKind::PlayerMod, 0, "Player Mod", 428, on_off(player_mods[0]));
     option(SetupRowKind::PlayerMod, 1, "Player Mod", 590, on_off(player_mods[1]));
@@ -287,8 +289,14 @@ std::vector<SetupRow> LobbyState::rows() {
         const LobbyPlayer& p = players[s];
         if (p.present == 0) continue;
         const bool own = s == own_slot;
-        add(SetupRowKind::Player, s, "Player", 0, character(p.skin).name_id, own, true).value_text =
-            fmt::format("{} | {} ms{}", p.name, p.ping_ms, p.ready != 0 ? " | ready" : "");
+        // Built by hand: the drawing asks for the rows every frame, and these
+        // are the only texts of the list that always need the heap.
+        std::string& text = add(SetupRowKind::Player, s, "Player", 0, character(p.skin).name_id, own, true).value_text;
+        std::array<char, 10> ping{};
+        const auto end = std::to_chars(ping.data(), ping.data() + ping.size(), p.ping_ms).ptr;
+        text.reserve(p.name.size() + 24);
+        text.append(p.name).append(" | ").append(ping.data(), end).append(" ms");
+        if (p.ready != 0) text.append(" | ready");
         if (teams) add(SetupRowKind::PlayerTeam, s, "Team", 0, p.team == 1 ? 456 : 455, own, true);
     }
     const bool ready = all_ready();

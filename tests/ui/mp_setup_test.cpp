@@ -226,6 +226,20 @@ TEST(MpPages, ActionsPageByPage) {
              return m.page == Page::MpMode && m.hosting == 0 && m.lobby.players[0].present == 0 &&
                     m.lobby.players[4].present == 0;
          }},
+        {"lobby page: the start row starts the host's match", Page::MpOnlineLobby,
+         [](MenuState& m) {
+             m.hosting = 1;
+             m.lobby.bots[0].enabled = 1;
+             m.lobby.cursor = 45;
+         },
+         A::Accept, true,
+         [](const MenuState& m) { return m.load_pending == 1 && m.match_start && m.match_start->bots == 1; }},
+        {"lobby page: an unplayable start shows its notice", Page::MpOnlineLobby,
+         [](MenuState& m) {
+             m.hosting = 1;
+             m.lobby.cursor = 45;
+         },
+         A::Accept, false, [](const MenuState& m) { return m.notice_code == 926 && m.load_pending == 0; }},
         {"lobby page: the rows take the rest", Page::MpOnlineLobby, none, A::Down, true,
          [](const MenuState& m) { return m.lobby.cursor == 1; }},
     };
