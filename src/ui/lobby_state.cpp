@@ -438,7 +438,7 @@ std::vector<net::LobbyEvent> LobbyState::own_changes() const {
     const std::uint64_t slot = std::min<std::uint64_t>(own_slot, LOBBY_SLOTS - 1);
     const LobbyPlayer& p = players[slot];
     const auto event = [&](std::uint16_t change, std::uint32_t value) {
-        out.push_back({static_cast<std::uint16_t>(slot | change << 8), value});
+        out.push_back({static_cast<std::uint16_t>(slot | std::uint64_t{change} << 8), value});
     };
     if (pending_skin != 0) event(0, p.skin);
     if (pending_team != 0) event(1, p.team);
