@@ -10,6 +10,9 @@
 #include "app/app.hpp"
 #include "app/draw/screenshots.hpp"
 #include "core/diag.hpp"
+#include "core/text.hpp"
+#include "formats/exe/weapon.hpp"
+#include "formats/text/text_table.hpp"
 
 namespace gw::app {
 
@@ -46,7 +49,100 @@ Vec3 free_camera_step(const InputState& input, float dt) {
     return p;
 }
 
-void dev_status_json(const App& /*app*/, DevHttpShared& /*shared*/) {}
+void append_json_text(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        if (c == '\\' || c == '"') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
+        } else {
+            out.push_back(c);
+        }
+    }
+}
+
+namespace {
+
+std::string_view json_bool(bool on) { return on ? "true" : "false"; }
+
+// A text from the table, trimmed; empty when the table, the id or the text is missing.
+std::string table_text(const TextTable* texts, std::uint32_t id) {
+    if (texts == nullptr || id == 0) return {};
+    const std::optional<std::string_view> text = texts->get(id);
+    return text ? std::string(trim_white_space(*text)) : std::string();
+}
+
+void append_current(std::string& out, const sim::Sim& sim, const TextTable* texts) {
+    const player::WeaponState& gun = sim.player.weapon;
+    const std::uint8_t id = gun.current;
+    std::string name, fire_mode, ammo;
+    if (sim.weapons && id != 0 && id < sim.weapons->weapons.size()) {
+        const WeaponTable& t = *sim.weapons;
+        name = weapon_display_name(texts, t, id);
+        fire_mode = table_text(texts, t.word_at(id, 0));
+        const std::uint8_t kind = t.ammo_type(id);
+        const std::uint32_t ammo_text = t.ammo_text_id(kind);
+        ammo = ammo_text == 0 ? fmt::format("ammo type {}", kind) : table_text(texts, ammo_text);
+    }
+    fmt::format_to(std::back_inserter(out), R"({{"weapon":{},"name":")", id);
+    append_json_text(out, name);
+    out += R"(","fire_mode":")";
+    append_json_text(out, fire_mode);
+    out += R"(","ammo_type":")";
+    append_json_text(out, ammo);
+    fmt::format_to(std::back_inserter(out), R"(","clip":{},"spare":{}}})", gun.clip, gun.reserve);
+}
+
+void append_weapon(std::string& out, const WeaponListEntry& w) {
+    fmt::format_to(std::back_inserter(out), R"({{"id":{},"name":")", w.id);
+    append_json_text(out, w.name);
+    fmt::format_to(std::back_inserter(out), R"(","label":{},"clip":{},"ammo":")", w.label, w.clip);
+    append_json_text(out, w.ammo);
+    fmt::format_to(std::back_inserter(out),
+                   R"(","fp":{},"gadget":{},"sel":{},"held":{},"tp":{},"proj":{},"cls":{}}})", json_bool(w.fp),
+                   json_bool(w.gadget), json_bool(w.sel), w.held, w.tp, w.proj, w.cls);
+}
+
+}  // namespace
+
+std::string dev_status_json(const App& app) {
+    if (!app.scene) return std::string(DEV_STATUS_NO_LEVEL);
+    struct Skin {
+        std::uint32_t skin = 0, free = 0, total = 0;
+    };
+    std::vector<Skin> skins;
+    for (const NpcPoolEntry& e : app.dev_npcs.pool) {
+        auto found = std::ranges::find(skins, e.skin, &Skin::skin);
+        if (found == skins.end()) found = skins.insert(skins.end(), Skin{e.skin, 0, 0});
+        ++found->total;
+        if (pool_entry_free(app.dev_npcs, e)) ++found->free;
+    }
+    std::uint64_t stamp = 0;
+    for (const Skin& s : skins) stamp += s.free;
+
+    std::string out;
+    out.reserve(256 + 200 * 96);
+    fmt::format_to(std::back_inserter(out), R"({{"level":"{:08x}","stamp":{},"current":)", app.level_id, stamp);
+    const TextTable* texts = app.text_table ? &*app.text_table : nullptr;
+    if (app.scene->scene.sim) append_current(out, *app.scene->scene.sim, texts);
+    else out += "{}";
+    out += R"(,"weapons":[)";
+    bool first = true;
+    for (const WeaponListEntry& w : weapon_list(app)) {
+        if (!std::exchange(first, false)) out.push_back(',');
+        append_weapon(out, w);
+    }
+    out += R"(],"npcs":[)";
+    first = true;
+    for (const Skin& s : skins) {
+        if (!std::exchange(first, false)) out.push_back(',');
+        fmt::format_to(std::back_inserter(out), R"({{"skin":"{:08x}","free":{},"total":{}}})", s.skin, s.free,
+                       s.total);
+    }
+    out += "]}";
+    return out;
+}
 
 namespace {
 
@@ -121,7 +217,7 @@ DevRequestsOutcome dev_requests(App& app, float dt, const DevCommandRunner& run)
     if (outcome.commands != 0 || level != s.level || s.frames / DEV_STATUS_PERIOD != period_before) {
         s.level = level;
         if (app.dev_http) {
-            dev_status_json(app, *app.dev_http);
+            app.dev_http->set_status(dev_status_json(app));
             outcome.status_written = true;
         }
     }

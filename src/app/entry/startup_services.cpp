@@ -56,8 +56,6 @@ std::expected<Replay, Error> start_recording(App& app, std::string_view file, st
     return Replay::start_recording(*app.scene, file, level_file, scenario, dev, options);
 }
 
-std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t /*port*/) { return std::nullopt; }
-
 const Scenario* scenario_by_name(std::string_view /*name*/) { return nullptr; }
 
 std::vector<std::string> scenario_names() { return {}; }

@@ -59,8 +59,6 @@ std::expected<std::vector<std::string>, Error> bug_replay(const std::filesystem:
 std::expected<Replay, Error> start_recording(App& app, std::string_view file, std::string_view level_file,
                                              const std::optional<std::string>& scenario, bool dev);
 
-// None while no server exists.
-std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t port);
 // None while no scenario is known.
 const Scenario* scenario_by_name(std::string_view name);
 // The scenario names, joined by ", " where they are printed.
