@@ -39,8 +39,7 @@ struct StatusKit {
         }
         app::DevNpcRecords& npcs = k.app.dev_npcs;
         npcs.slots.assign(2 * SKINS, app::GuardSlot{});
-        for (std::uint16_t i = 0; i < 2 * SKINS; ++i)
-            npcs.pool.push_back({0x05000030u + i / 2u, {}, {i}});
+        for (std::uint16_t i = 0; i < 2 * SKINS; ++i) npcs.pool.push_back({0x05000030u + i / 2u, {}, {i}});
     }
 };
 
@@ -51,18 +50,25 @@ void BM_StatusDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusDocument);
 
+// The rows' values alone, which the document gathers before it writes them.
+void BM_StatusWeaponList(benchmark::State& state) {
+    StatusKit kit;
+    for (auto _ : state) benchmark::DoNotOptimize(app::weapon_list(kit.k.app));
+}
+BENCHMARK(BM_StatusWeaponList);
+
 // The same rows, each made by one fmt::format of its values and joined.
 void BM_StatusRowsFormatted(benchmark::State& state) {
     StatusKit kit;
     const std::vector<app::WeaponListEntry> weapons = app::weapon_list(kit.k.app);
     for (auto _ : state) {
-        std::string out = fmt::format(R"({{"level":"{:08x}","stamp":{},"current":{{}},"weapons":[)",
-                                      kit.k.app.level_id, 20);
+        std::string out =
+            fmt::format(R"({{"level":"{:08x}","stamp":{},"current":{{}},"weapons":[)", kit.k.app.level_id, 20);
         for (const app::WeaponListEntry& w : weapons)
-            out += fmt::format(R"({{"id":{},"name":"{}","label":{},"clip":{},"ammo":"{}","fp":{},"gadget":{},)"
-                               R"("sel":{},"held":{},"tp":{},"proj":{},"cls":{}}},)",
-                               w.id, w.name, w.label, w.clip, w.ammo, w.fp, w.gadget, w.sel, w.held, w.tp, w.proj,
-                               w.cls);
+            out +=
+                fmt::format(R"({{"id":{},"name":"{}","label":{},"clip":{},"ammo":"{}","fp":{},"gadget":{},)"
+                            R"("sel":{},"held":{},"tp":{},"proj":{},"cls":{}}},)",
+                            w.id, w.name, w.label, w.clip, w.ammo, w.fp, w.gadget, w.sel, w.held, w.tp, w.proj, w.cls);
         out += "],\"npcs\":[";
         for (std::size_t s = 0; s < SKINS; ++s)
             out += fmt::format(R"({{"skin":"{:08x}","free":{},"total":{}}},)", 0x05000030 + s, 2, 2);

@@ -191,9 +191,10 @@ constexpr std::string_view TOKEN_MARK = "@TOKEN@";
 constexpr std::string_view API_PREFIX = "/api/";
 
 std::string answer(std::string_view status_line, std::string_view type, std::string_view body) {
-    return fmt::format("HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nCache-Control: no-store\r\n"
-                       "Connection: close\r\n\r\n{}",
-                       status_line, type, body.size(), body);
+    return fmt::format(
+        "HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nCache-Control: no-store\r\n"
+        "Connection: close\r\n\r\n{}",
+        status_line, type, body.size(), body);
 }
 
 std::string ok(std::string_view type, std::string_view body) { return answer("200 OK", type, body); }
@@ -238,9 +239,12 @@ Headers read_headers(std::string_view head, std::size_t at) {
         const std::string_view name = line.substr(0, colon);
         const std::string_view value = trim_white_space(line.substr(colon + 1));
         const auto named = [&](std::string_view want) { return equal_ignoring_ascii_case(name, want); };
-        if (named("Host")) out.host.push_back(value);
-        else if (named("Origin")) out.origin.push_back(value);
-        else if (named(DEV_TOKEN_HEADER)) out.token.push_back(value);
+        if (named("Host"))
+            out.host.push_back(value);
+        else if (named("Origin"))
+            out.origin.push_back(value);
+        else if (named(DEV_TOKEN_HEADER))
+            out.token.push_back(value);
     }
     return out;
 }
@@ -267,7 +271,8 @@ bool allowed(const Headers& h, std::uint16_t port, std::string_view path, std::s
 
 std::string dev_panel_page(std::string_view token) {
     std::string page(PAGE);
-    if (const std::size_t at = page.find(TOKEN_MARK); at != std::string::npos) page.replace(at, TOKEN_MARK.size(), token);
+    if (const std::size_t at = page.find(TOKEN_MARK); at != std::string::npos)
+        page.replace(at, TOKEN_MARK.size(), token);
     return page;
 }
 
@@ -276,13 +281,13 @@ std::string dev_http_answer(std::string_view head, DevHttpShared& shared) {
     const std::string_view target = request_target(next_line(head, at));
     const std::size_t question = target.find('?');
     const std::string_view path = target.substr(0, question);
-    const std::string_view query = question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
     if (!allowed(read_headers(head, at), shared.port(), path, shared.token())) return forbidden();
 
     constexpr std::string_view TEXT = "text/plain; charset=utf-8";
     if (path == "/") return ok("text/html; charset=utf-8", dev_panel_page(shared.token()));
-    if (path == "/api/cmd")
-        return ok(TEXT, shared.push_command(std::string(query)) ? DEV_QUEUED : DEV_QUEUE_FULL);
+    if (path == "/api/cmd") return ok(TEXT, shared.push_command(std::string(query)) ? DEV_QUEUED : DEV_QUEUE_FULL);
     if (path == "/api/status") return ok(TEXT, shared.last_reply());
     if (path == "/api/catalog") return ok("application/json", shared.status());
     return ok("text/plain", DEV_NOT_FOUND);
@@ -296,7 +301,8 @@ void serve_dev_connection(platform::TcpStream& stream, DevHttpShared& shared) {
         // A head ends at its empty line: CR LF CR LF, or two bare line feeds.
         if (head.find("\r\n\r\n") != std::string::npos || head.find("\n\n") != std::string::npos) break;
         if (head.size() >= DEV_REQUEST_LIMIT) return;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const std::size_t room = std::min(chunk.size(), DEV_REQUEST_LIMIT - head.size());
         const std::expected<std::size_t, IoError> got = stream.read_some(std::span(chunk).first(room), left);
         if (!got) return;

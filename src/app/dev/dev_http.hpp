@@ -38,8 +38,7 @@ inline constexpr std::size_t DEV_TOKEN_BYTES = 16;
 
 class DevHttpShared {
 public:
-    explicit DevHttpShared(std::uint16_t port = 0, std::string token = {})
-        : port_(port), token_(std::move(token)) {}
+    explicit DevHttpShared(std::uint16_t port = 0, std::string token = {}) : port_(port), token_(std::move(token)) {}
 
     std::uint16_t port() const { return port_; }
     // What every /api/ request must carry in `DEV_TOKEN_HEADER`.

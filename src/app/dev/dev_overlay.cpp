@@ -21,8 +21,7 @@ namespace {
 using render::Rgba;
 using render::ScreenAnchor;
 
-constexpr std::int32_t ACCENT_LAYER = 72, SELECTED_LAYER = 71, BOX_LAYER = 70, TEXT_LAYER = 69,
-                       GUARD_TEXT_LAYER = 60;
+constexpr std::int32_t ACCENT_LAYER = 72, SELECTED_LAYER = 71, BOX_LAYER = 70, TEXT_LAYER = 69, GUARD_TEXT_LAYER = 60;
 constexpr float BOX_X = 4.0f, BOX_WIDTH = 190.0f, ROW_HEIGHT = 19.0f;
 constexpr std::uint64_t WINDOW_ROWS = 7;
 // The panel's rows take pointer clicks from HUD x 4 to 154.
@@ -89,7 +88,8 @@ void draw_ai_overlay(render::DrawList2d& list, const HudFont& font, const sim::S
         const std::string first =
             fmt::format("[{}] {} {}  hp {:.0f}  alert {:.2f}  d {:.0f}", i, footing,
                         drone_state_name(static_cast<std::int8_t>(g.state)), g.health, g.alert, g.dist_to_player);
-        render::draw_hud_text(list, ScreenAnchor::Left, font, GUARD_TEXT_LAYER, first, 4.0f, y, false, GUARD_TEXT, true);
+        render::draw_hud_text(list, ScreenAnchor::Left, font, GUARD_TEXT_LAYER, first, 4.0f, y, false, GUARD_TEXT,
+                              true);
         std::string second =
             fmt::format("  tC {}  tD {}", timer_text(g.state_timer, now), timer_text(g.second_timer, now));
         if (g.grenades > 0) second += fmt::format("  gren {}", g.grenades);
@@ -187,8 +187,10 @@ render::DrawFrame2d draw_fps(const App& app, float aspect, float fps) {
 DevRowWindow dev_row_window(std::uint64_t count, std::uint64_t selection) {
     if (count <= WINDOW_ROWS) return {0, count};
     std::uint64_t first = count - WINDOW_ROWS;
-    if (selection < 3) first = 0;
-    else if (selection < count - 3) first = selection - 3;
+    if (selection < 3)
+        first = 0;
+    else if (selection < count - 3)
+        first = selection - 3;
     return {first, std::min(first + WINDOW_ROWS, count) - first};
 }
 

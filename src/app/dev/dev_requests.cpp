@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "app/app.hpp"
@@ -73,7 +74,19 @@ std::string table_text(const TextTable* texts, std::uint32_t id) {
     return text ? std::string(trim_white_space(*text)) : std::string();
 }
 
-void append_current(std::string& out, const sim::Sim& sim, const TextTable* texts) {
+// The document is written into fmt's own buffer, which formats in place,
+// with its rows' formats compiled (a panel of 91 weapons writes one row per
+// weapon twice a second); it becomes a string once, at the end.
+using JsonOut = fmt::memory_buffer;
+
+// The text escaped into `scratch` (kept between rows, so most rows allocate nothing).
+std::string_view json_text(std::string& scratch, std::string_view text) {
+    scratch.clear();
+    append_json_text(scratch, text);
+    return scratch;
+}
+
+void append_current(JsonOut& out, const sim::Sim& sim, const TextTable* texts, std::string& scratch) {
     const player::WeaponState& gun = sim.player.weapon;
     const std::uint8_t id = gun.current;
     std::string name, fire_mode, ammo;
@@ -85,24 +98,22 @@ void append_current(std::string& out, const sim::Sim& sim, const TextTable* text
         const std::uint32_t ammo_text = t.ammo_text_id(kind);
         ammo = ammo_text == 0 ? fmt::format("ammo type {}", kind) : table_text(texts, ammo_text);
     }
-    fmt::format_to(std::back_inserter(out), R"({{"weapon":{},"name":")", id);
-    append_json_text(out, name);
-    out += R"(","fire_mode":")";
-    append_json_text(out, fire_mode);
-    out += R"(","ammo_type":")";
-    append_json_text(out, ammo);
-    fmt::format_to(std::back_inserter(out), R"(","clip":{},"spare":{}}})", gun.clip, gun.reserve);
+    const auto to = std::back_inserter(out);
+    fmt::format_to(to, FMT_COMPILE(R"({{"weapon":{},"name":"{}",)"), id, json_text(scratch, name));
+    fmt::format_to(to, FMT_COMPILE(R"("fire_mode":"{}",)"), json_text(scratch, fire_mode));
+    fmt::format_to(to, FMT_COMPILE(R"("ammo_type":"{}","clip":{},"spare":{}}})"), json_text(scratch, ammo), gun.clip,
+                   gun.reserve);
 }
 
-void append_weapon(std::string& out, const WeaponListEntry& w) {
-    fmt::format_to(std::back_inserter(out), R"({{"id":{},"name":")", w.id);
-    append_json_text(out, w.name);
-    fmt::format_to(std::back_inserter(out), R"(","label":{},"clip":{},"ammo":")", w.label, w.clip);
-    append_json_text(out, w.ammo);
+void append_weapon(JsonOut& out, const WeaponListEntry& w, std::string& name, std::string& ammo) {
     fmt::format_to(std::back_inserter(out),
-                   R"(","fp":{},"gadget":{},"sel":{},"held":{},"tp":{},"proj":{},"cls":{}}})", json_bool(w.fp),
+                   FMT_COMPILE(R"({{"id":{},"name":"{}","label":{},"clip":{},"ammo":"{}","fp":{},"gadget":{},"sel":{},)"
+                               R"("held":{},"tp":{},"proj":{},"cls":{}}})"),
+                   w.id, json_text(name, w.name), w.label, w.clip, json_text(ammo, w.ammo), json_bool(w.fp),
                    json_bool(w.gadget), json_bool(w.sel), w.held, w.tp, w.proj, w.cls);
 }
+
+void append_text(JsonOut& out, std::string_view text) { out.append(text.data(), text.data() + text.size()); }
 
 }  // namespace
 
@@ -121,27 +132,28 @@ std::string dev_status_json(const App& app) {
     std::uint64_t stamp = 0;
     for (const Skin& s : skins) stamp += s.free;
 
-    std::string out;
-    out.reserve(256 + 200 * 96);
+    JsonOut out;
+    std::string name, ammo;
     fmt::format_to(std::back_inserter(out), R"({{"level":"{:08x}","stamp":{},"current":)", app.level_id, stamp);
     const TextTable* texts = app.text_table ? &*app.text_table : nullptr;
-    if (app.scene->scene.sim) append_current(out, *app.scene->scene.sim, texts);
-    else out += "{}";
-    out += R"(,"weapons":[)";
+    if (app.scene->scene.sim)
+        append_current(out, *app.scene->scene.sim, texts, name);
+    else
+        append_text(out, "{}");
+    append_text(out, R"(,"weapons":[)");
     bool first = true;
     for (const WeaponListEntry& w : weapon_list(app)) {
         if (!std::exchange(first, false)) out.push_back(',');
-        append_weapon(out, w);
+        append_weapon(out, w, name, ammo);
     }
-    out += R"(],"npcs":[)";
+    append_text(out, R"(],"npcs":[)");
     first = true;
     for (const Skin& s : skins) {
         if (!std::exchange(first, false)) out.push_back(',');
-        fmt::format_to(std::back_inserter(out), R"({{"skin":"{:08x}","free":{},"total":{}}})", s.skin, s.free,
-                       s.total);
+        fmt::format_to(std::back_inserter(out), R"({{"skin":"{:08x}","free":{},"total":{}}})", s.skin, s.free, s.total);
     }
-    out += "]}";
-    return out;
+    append_text(out, "]}");
+    return fmt::to_string(out);
 }
 
 namespace {

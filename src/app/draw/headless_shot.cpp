@@ -813,7 +813,7 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
         request.hud = shot_hud(level_id, std::move(prepared));
     if (dev_panel)
         request.hud = [below = std::move(request.hud), panel = std::move(*dev_panel)](const scene::Scene& scene,
-                                                                                     float aspect, bool suppress) {
+                                                                                      float aspect, bool suppress) {
             render::DrawFrame2d list = below ? below(scene, aspect, suppress) : render::DrawFrame2d{};
             list.join(panel);
             return list;

@@ -296,9 +296,10 @@ void dev_tools(Startup& st) {
         if (std::optional<std::shared_ptr<DevHttpShared>> server = st.s.start_dev_http(DEV_PANEL_PORT)) {
             app.dev_http = std::move(*server);
             st.print_error(fmt::format("dev panel: open http://127.0.0.1:{} in a browser (beside the game window)\n",
-                                 DEV_PANEL_PORT));
+                                       DEV_PANEL_PORT));
         } else {
-            st.print_error(fmt::format("dev panel: port {} busy (another gw-view?) — panel not started\n", DEV_PANEL_PORT));
+            st.print_error(
+                fmt::format("dev panel: port {} busy (another gw-view?) — panel not started\n", DEV_PANEL_PORT));
         }
     }
     if (st.options.arena) {

@@ -157,14 +157,14 @@ TEST(DevHttp, AnswersOnlyTheLocalBrowserThatHoldsTheToken) {
     };
     const std::vector<Case> cases = {
         // A page of another site whose name was pointed at 127.0.0.1 sends its own name.
-        {"a foreign host asking for the page", "GET / HTTP/1.1\r\nHost: attacker.example:" + std::to_string(s.port) +
-                                                   "\r\n\r\n"},
+        {"a foreign host asking for the page",
+         "GET / HTTP/1.1\r\nHost: attacker.example:" + std::to_string(s.port) + "\r\n\r\n"},
         {"a foreign host with the token", "GET /api/status HTTP/1.1\r\nHost: attacker.example\r\n" + token + "\r\n"},
         {"the right name on another port", "GET / HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n"},
         {"no host", "GET / HTTP/1.1\r\n\r\n"},
         {"two hosts", "GET / HTTP/1.1\r\n" + host + "Host: attacker.example\r\n\r\n"},
-        {"a foreign origin", "GET /api/cmd?do=god HTTP/1.1\r\n" + host + "Origin: http://attacker.example\r\n" + token +
-                                 "\r\n"},
+        {"a foreign origin",
+         "GET /api/cmd?do=god HTTP/1.1\r\n" + host + "Origin: http://attacker.example\r\n" + token + "\r\n"},
         {"an https origin", "GET / HTTP/1.1\r\n" + host + "Origin: https://" + s.host() + "\r\n\r\n"},
         {"a null origin", "GET / HTTP/1.1\r\n" + host + "Origin: null\r\n\r\n"},
         {"no token", "GET /api/cmd?do=god HTTP/1.1\r\n" + host + "\r\n"},
@@ -176,8 +176,9 @@ TEST(DevHttp, AnswersOnlyTheLocalBrowserThatHoldsTheToken) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string answer = raw_request(s.port, c.request).bytes;
-        EXPECT_EQ(answer, "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 9\r\n"
-                          "Cache-Control: no-store\r\nConnection: close\r\n\r\nforbidden");
+        EXPECT_EQ(answer,
+                  "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 9\r\n"
+                  "Cache-Control: no-store\r\nConnection: close\r\n\r\nforbidden");
         EXPECT_EQ(answer.find(s.shared->token()), std::string::npos);
     }
     EXPECT_EQ(s.shared->take_commands(), std::vector<std::string>{});
@@ -244,8 +245,8 @@ TEST(DevHttp, ABusyPortStartsNoPanel) {
     // Whoever holds the port (this test or another program), the panel does not start on it.
     const std::expected<platform::TcpListener, IoError> holder = platform::TcpListener::bind_loopback(7007);
     EXPECT_EQ(start_dev_http(7007), std::nullopt);
-    const std::expected<platform::TcpListener, IoError> taken = platform::TcpListener::bind_loopback(
-        holder ? holder->port() : 7007);
+    const std::expected<platform::TcpListener, IoError> taken =
+        platform::TcpListener::bind_loopback(holder ? holder->port() : 7007);
     EXPECT_FALSE(taken.has_value());
 }
 
@@ -329,10 +330,13 @@ TEST(DevStatusJson, AKitLevelsDocumentReadsBackAsJson) {
                                         ? "[]"
                                         : "['ammo', 'clip', 'cls', 'fp', 'gadget', 'held', 'id', 'label', 'name', "
                                           "'proj', 'sel', 'tp']";
-    EXPECT_EQ(run->output, "['level', 'stamp', 'current', 'weapons', 'npcs']\n"
-                           "['ammo_type', 'clip', 'fire_mode', 'name', 'spare', 'weapon']\n"
-                           "[" + ids + "]\n" + weapon_keys + "\n"
-                           "[{'skin': '05000006', 'free': 1, 'total': 3}, {'skin': '05000009', 'free': 1, 'total': 1}]\n");
+    EXPECT_EQ(run->output,
+              "['level', 'stamp', 'current', 'weapons', 'npcs']\n"
+              "['ammo_type', 'clip', 'fire_mode', 'name', 'spare', 'weapon']\n"
+              "[" +
+                  ids + "]\n" + weapon_keys +
+                  "\n"
+                  "[{'skin': '05000006', 'free': 1, 'total': 3}, {'skin': '05000009', 'free': 1, 'total': 1}]\n");
 }
 
 }  // namespace

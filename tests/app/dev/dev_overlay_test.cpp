@@ -105,9 +105,8 @@ TEST(DevRowWindow, KeepsTheSelectionFourthFromTheTopWhenItCan) {
     const struct {
         std::uint64_t count, selection, first, shown;
     } cases[] = {
-        {0, 0, 0, 0},  {7, 6, 0, 7},  {8, 0, 0, 7},  {8, 3, 0, 7},  {8, 4, 1, 7},
-        {8, 7, 1, 7},  {12, 2, 0, 7}, {12, 3, 0, 7}, {12, 4, 1, 7}, {12, 8, 5, 7},
-        {12, 10, 5, 7}, {12, 11, 5, 7},
+        {0, 0, 0, 0},  {7, 6, 0, 7},  {8, 0, 0, 7},  {8, 3, 0, 7},  {8, 4, 1, 7},   {8, 7, 1, 7},
+        {12, 2, 0, 7}, {12, 3, 0, 7}, {12, 4, 1, 7}, {12, 8, 5, 7}, {12, 10, 5, 7}, {12, 11, 5, 7},
     };
     for (const auto& c : cases) {
         const DevRowWindow w = dev_row_window(c.count, c.selection);
@@ -295,9 +294,9 @@ TEST(DevAiOverlay, ListsTheGuardsWithinThirtyMetresOfTheEye) {
     view[15] = 1.0f;
     const std::vector<Piece> p = pieces_of(panel.handle_key(kit.app, 4.0f / 3.0f, view));
     const Rgba white{1.0f, 1.0f, 1.0f, 1.0f}, grey{0.8f, 0.8f, 0.8f, 1.0f};
-    EXPECT_EQ(texts_in(p, white), (std::vector<std::string>{"[0]gndIdlehp100alert0.50d12",
-                                                            "[3]AIRCombathp100alert0.50d12",
-                                                            "[5]?Idlehp100alert0.50d12"}));
+    EXPECT_EQ(texts_in(p, white),
+              (std::vector<std::string>{"[0]gndIdlehp100alert0.50d12", "[3]AIRCombathp100alert0.50d12",
+                                        "[5]?Idlehp100alert0.50d12"}));
     EXPECT_EQ(texts_in(p, grey), (std::vector<std::string>{"tC-tD-", "tC40tD0gren3", "tC-tD-"}));
     EXPECT_NEAR(pen_y(find_text(p, "[3]AIRCombathp100alert0.50d12", white)), 44.0f, SLACK);
     EXPECT_NEAR(pen_y(find_text(p, "tC40tD0gren3", grey)), 56.0f, SLACK);
