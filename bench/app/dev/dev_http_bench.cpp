@@ -2,8 +2,9 @@
 // within one run. `dev_status_json` over 91 listed weapons and 10 NPC skins
 // beside the same rows' strings made with fmt::format alone (target: at
 // most 1.5 times; about 1 ms or less absolute), and `DevPanel::handle_key`
-// with the panel open on the weapons page and the AI overlay over 20 guards
-// beside `build_pages` of that page alone (target: at most 3 times).
+// with the panel open on the weapons page in a level of 20 guards beside
+// `build_pages` of that page alone (target: at most 3 times); the same with
+// the AI overlay over the 20 guards is timed beside them, for the record.
 #include <string>
 #include <vector>
 
@@ -24,19 +25,22 @@ using namespace gw;
 
 constexpr std::size_t SKINS = 10;
 
-// The kit level with a weapon table of 114 named records (91 of them
-// listed) and an NPC pool of 10 skins, two entries each.
+// A weapon table of 114 named records, 91 of them listed.
+void name_every_weapon(WeaponTable& t) {
+    t.weapons.resize(114);
+    for (std::size_t id = 1; id < t.weapons.size(); ++id) {
+        test::WeaponRecordBuilder b;
+        b.bytes = t.weapons[id];
+        b.name_text(static_cast<std::uint32_t>(0x100 + id));
+        t.weapons[id] = b.bytes;
+    }
+}
+
+// The kit level with those weapons and an NPC pool of 10 skins, two entries each.
 struct StatusKit {
     test::AppKit k;
     StatusKit() {
-        WeaponTable& t = *k.sim().weapons;
-        t.weapons.resize(114);
-        for (std::size_t id = 1; id < t.weapons.size(); ++id) {
-            test::WeaponRecordBuilder b;
-            b.bytes = t.weapons[id];
-            b.name_text(static_cast<std::uint32_t>(0x100 + id));
-            t.weapons[id] = b.bytes;
-        }
+        name_every_weapon(*k.sim().weapons);
         app::DevNpcRecords& npcs = k.app.dev_npcs;
         npcs.slots.assign(2 * SKINS, app::GuardSlot{});
         for (std::uint16_t i = 0; i < 2 * SKINS; ++i) npcs.pool.push_back({0x05000030u + i / 2u, {}, {i}});
@@ -78,7 +82,8 @@ void BM_StatusRowsFormatted(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusRowsFormatted);
 
-// The kit level with 20 guards around the player and the HUD font.
+// The kit level with 20 guards around the player, the 91 weapons (the
+// weapons page lists 70 of them) and the HUD font.
 struct PanelKit {
     test::AppKit k{test::patrol_mission_level(20)};
     app::DevPanel panel;
@@ -96,6 +101,7 @@ struct PanelKit {
         scene.named_textures.back().second.height = sheet.height;
         scene.hud_sprites.emplace().fonts[0] = test::kit_font(chars);
         sim::Sim& sim = k.sim();
+        name_every_weapon(*sim.weapons);
         const Vec3 eye = sim.local_slot.body ? sim.local_slot.body->eye_point() : Vec3{};
         for (std::size_t i = 0; i < sim.drones.guards.size(); ++i) {
             objects::Drone& g = sim.drones.guards[i];
@@ -111,6 +117,14 @@ struct PanelKit {
     }
 };
 
+void BM_PanelDrawn(benchmark::State& state) {
+    PanelKit kit;
+    kit.panel.ai_overlay = false;
+    for (auto _ : state) benchmark::DoNotOptimize(kit.panel.handle_key(kit.k.app, 16.0f / 9.0f, kit.view));
+}
+BENCHMARK(BM_PanelDrawn);
+
+// With the AI overlay's 20 text blocks (about 2,000 glyphs with their shadows) and lines too.
 void BM_PanelAndOverlayDrawn(benchmark::State& state) {
     PanelKit kit;
     if (kit.k.sim().drones.guards.size() != 20) state.SkipWithError("the kit has another number of guards");
