@@ -17,8 +17,11 @@
 
 #include "app/dev/dev.hpp"
 #include "app/dev/dev_requests.hpp"
+#include "formats/text/text_table.hpp"
 #include "platform/process.hpp"
 #include "support/app/app_kit.hpp"
+#include "support/exe/weapon_records.hpp"
+#include "support/text/text_table_builder.hpp"
 
 namespace gw::app {
 namespace {
@@ -303,12 +306,25 @@ TEST(DevStatusJson, AKitLevelsDocumentReadsBackAsJson) {
     if (!python) GTEST_SKIP() << "python3 is not installed";
     test::AppKit k;
     k.app.level_id = 0x07000001;
+    // The first listed weapon's name, from the game's text, holds a quote, a
+    // backslash and a control character.
+    test::TextTableBuilder texts;
+    const std::uint32_t name = texts.add_string("Say \"hi\"\x07 \\ end");
+    texts.fixups({0});
+    k.app.text_table = *TextTable::parse(texts.build().bytes);
+    const std::vector<WeaponListEntry> listed = weapon_list(k.app);
+    ASSERT_FALSE(listed.empty());
+    test::WeaponRecordBuilder named;
+    named.bytes = k.sim().weapons->weapons.at(listed[0].id);
+    named.name_text(name);
+    k.sim().weapons->weapons.at(listed[0].id) = named.bytes;
     DevNpcRecords& npcs = k.app.dev_npcs;
     npcs.slots = {{1, 0}, {0, 0}};
     npcs.pool = {{0x05000006, {}, {0}}, {0x05000009, {}, {}}, {0x05000006, {}, {1, 40}}, {0x05000006, {}, {0, 1}}};
     const std::string doc = dev_status_json(k.app);
     EXPECT_EQ(doc.find('\n'), std::string::npos);
     EXPECT_TRUE(doc.starts_with(R"({"level":"07000001","stamp":2,"current":{"weapon":)")) << doc.substr(0, 80);
+    EXPECT_NE(doc.find(R"("name":"Say \"hi\"\u0007 \\ end")"), std::string::npos) << doc;
 
     platform::ChildSpec spec;
     spec.program = *python;
@@ -318,7 +334,8 @@ TEST(DevStatusJson, AKitLevelsDocumentReadsBackAsJson) {
                  "print(list(d))\n"
                  "print(sorted(d['current']))\n"
                  "print([w['id'] for w in d['weapons']])\n"
-                 "print(sorted(d['weapons'][0]) if d['weapons'] else [])\n"
+                 "print(sorted(d['weapons'][0]))\n"
+                 "print(repr(d['weapons'][0]['name']))\n"
                  "print(d['npcs'])\n",
                  doc};
     const std::expected<platform::ChildRun, platform::SpawnError> run = platform::run_child_capture(spec, 1 << 20);
@@ -326,17 +343,15 @@ TEST(DevStatusJson, AKitLevelsDocumentReadsBackAsJson) {
     ASSERT_EQ(run->exit_code, 0) << doc;
     std::string ids;
     for (const WeaponListEntry& w : weapon_list(k.app)) ids += fmt::format("{}{}", ids.empty() ? "" : ", ", w.id);
-    const std::string weapon_keys = weapon_list(k.app).empty()
-                                        ? "[]"
-                                        : "['ammo', 'clip', 'cls', 'fp', 'gadget', 'held', 'id', 'label', 'name', "
-                                          "'proj', 'sel', 'tp']";
-    EXPECT_EQ(run->output,
-              "['level', 'stamp', 'current', 'weapons', 'npcs']\n"
-              "['ammo_type', 'clip', 'fire_mode', 'name', 'spare', 'weapon']\n"
-              "[" +
-                  ids + "]\n" + weapon_keys +
-                  "\n"
-                  "[{'skin': '05000006', 'free': 1, 'total': 3}, {'skin': '05000009', 'free': 1, 'total': 1}]\n");
+    // The first weapon's keys, and its name as Python reads it back.
+    const std::string first_weapon =
+        "['ammo', 'clip', 'cls', 'fp', 'gadget', 'held', 'id', 'label', 'name', 'proj', 'sel', 'tp']\n"
+        "'Say \"hi\"\\x07 \\\\ end'\n";
+    const std::string npc_rows =
+        "[{'skin': '05000006', 'free': 1, 'total': 3}, {'skin': '05000009', 'free': 1, 'total': 1}]\n";
+    EXPECT_EQ(run->output, "['level', 'stamp', 'current', 'weapons', 'npcs']\n"
+                           "['ammo_type', 'clip', 'fire_mode', 'name', 'spare', 'weapon']\n[" +
+                               ids + "]\n" + first_weapon + npc_rows);
 }
 
 }  // namespace
