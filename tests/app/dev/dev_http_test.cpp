@@ -192,11 +192,11 @@ TEST(DevHttp, CurlWithTheTokenQueuesACommand) {
     if (!curl) GTEST_SKIP() << "curl is not installed (Debian package curl)";
     Server s;
     ASSERT_TRUE(s.shared);
-    platform::ChildSpec spec;
-    spec.program = *curl;
-    spec.args = {"-s", "-i", "-H", "X-GW-Token: " + s.shared->token(),
+    platform::ChildSpec child;
+    child.program = *curl;
+    child.args = {"-s", "-i", "-H", "X-GW-Token: " + s.shared->token(),
                  fmt::format("http://127.0.0.1:{}/api/cmd?do=health", s.port)};
-    const std::expected<platform::ChildRun, platform::SpawnError> run = platform::run_child_capture(spec, 1 << 16);
+    const std::expected<platform::ChildRun, platform::SpawnError> run = platform::run_child_capture(child, 1 << 16);
     ASSERT_TRUE(run);
     EXPECT_EQ(run->exit_code, 0);
     EXPECT_EQ(status_line_of(run->output), "HTTP/1.1 200 OK");
@@ -326,9 +326,9 @@ TEST(DevStatusJson, AKitLevelsDocumentReadsBackAsJson) {
     EXPECT_TRUE(doc.starts_with(R"({"level":"07000001","stamp":2,"current":{"weapon":)")) << doc.substr(0, 80);
     EXPECT_NE(doc.find(R"("name":"Say \"hi\"\u0007 \\ end")"), std::string::npos) << doc;
 
-    platform::ChildSpec spec;
-    spec.program = *python;
-    spec.args = {"-c",
+    platform::ChildSpec child;
+    child.program = *python;
+    child.args = {"-c",
                  "import json,sys\n"
                  "d=json.loads(sys.argv[1])\n"
                  "print(list(d))\n"
@@ -338,7 +338,7 @@ TEST(DevStatusJson, AKitLevelsDocumentReadsBackAsJson) {
                  "print(repr(d['weapons'][0]['name']))\n"
                  "print(d['npcs'])\n",
                  doc};
-    const std::expected<platform::ChildRun, platform::SpawnError> run = platform::run_child_capture(spec, 1 << 20);
+    const std::expected<platform::ChildRun, platform::SpawnError> run = platform::run_child_capture(child, 1 << 20);
     ASSERT_TRUE(run);
     ASSERT_EQ(run->exit_code, 0) << doc;
     std::string ids;
