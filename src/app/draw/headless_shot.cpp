@@ -723,7 +723,7 @@ std::expected<ShotReplay, Error> shot_replay(LoadedLevel& level, const GameArgs&
 }  // namespace
 
 std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraState& camera, const GameArgs& args,
-                                             const GameOptions& options) {
+                                             const GameOptions& options, const DevPageLayer& dev_page) {
     // The simulation cannot be copied; the process ends after the shot, so
     // the shot works on the loaded level itself.
     // The scenario sets the level up before the first tick of the shot.
@@ -791,11 +791,13 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
 
     std::optional<LoadingCover> cover;
     if (options.loading) cover = loading_cover(image, level, level_id, options.frame);
-    if (options.dev_page)
-        if (const std::expected<std::uint32_t, Error> page =
-                select_dev_page(page_by_name(*options.dev_page), *options.dev_page);
-            !page)
-            return std::unexpected(page.error());
+    std::optional<render::DrawFrame2d> dev_panel;
+    if (options.dev_page) {
+        const std::expected<std::uint32_t, Error> page =
+            select_dev_page(page_by_name(*options.dev_page), *options.dev_page);
+        if (!page) return std::unexpected(page.error());
+        if (dev_page) dev_panel = dev_page(level, *page);
+    }
 
     CameraState c = camera;
     if (options.mp_look && level.scene.sim) {
@@ -824,6 +826,13 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
         request.hud = [list = front->draw_list](const scene::Scene&, float, bool) { return list; };
     else
         request.hud = shot_hud(level_id, std::move(prepared));
+    if (dev_panel)
+        request.hud = [below = std::move(request.hud), panel = std::move(*dev_panel)](const scene::Scene& scene,
+                                                                                      float aspect, bool suppress) {
+            render::DrawFrame2d list = below ? below(scene, aspect, suppress) : render::DrawFrame2d{};
+            list.join(panel);
+            return list;
+        };
     render::CameraAxes axes{};
     const std::expected<render::ShotPicture, gpu::Error> shot = render::render_offscreen_shot(level.scene, request, axes);
     if (!shot) return std::unexpected(Error(shot.error().message));

@@ -192,8 +192,13 @@ std::optional<FrontEndShot> front_end_shot(const GameArgs& args, const LoadedLev
 // guard's state, shots and clip.
 std::string shot_state_lines(const LoadedLevel& level, std::uint32_t ticks);
 
-// The whole path; its result is the game's result.
+// --dev-page: the developer panel open on the page, as drawn over the level
+// for the shot's aspect ratio.
+using DevPageLayer = std::function<render::DrawFrame2d(LoadedLevel& level, std::uint32_t page)>;
+
+// The whole path; its result is the game's result. `dev_page` draws the
+// panel of --dev-page after the HUD (none: the page is only checked).
 std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraState& camera, const GameArgs& args,
-                                             const GameOptions& options);
+                                             const GameOptions& options, const DevPageLayer& dev_page = {});
 
 }  // namespace gw::app

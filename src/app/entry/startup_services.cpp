@@ -42,8 +42,6 @@ std::expected<Replay, Error> start_recording(App& app, std::string_view file, st
     return Replay::start_recording(*app.scene, file, level_file, scenario, dev, options);
 }
 
-std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t /*port*/) { return std::nullopt; }
-
 std::string start_animations_text(const LoadedLevel& level, std::optional<std::uint64_t> sequence) {
     return level.scene.start_animations(sequence.has_value(), sequence.value_or(0));
 }

@@ -47,9 +47,6 @@ std::expected<void, Error> movie_probe(const std::filesystem::path& image, std::
 std::expected<Replay, Error> start_recording(App& app, std::string_view file, std::string_view level_file,
                                              const std::optional<std::string>& scenario, bool dev);
 
-// None while no server exists.
-std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t port);
-
 // The text of the level's start animation at the index; the animation list is
 // not built yet.
 std::string start_animations_text(const LoadedLevel& level, std::optional<std::uint64_t> sequence);

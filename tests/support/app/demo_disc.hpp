@@ -97,6 +97,10 @@ inline constexpr std::array<float, 3> TONE_AT{OPEN_X, 1, 0};
 inline constexpr float TONE_FAR = 50;
 inline constexpr double TONE_HZ = 1000;
 inline constexpr std::int32_t TONE_AMPLITUDE = 7 << 12;
+// The HUD's text sheet and its one stored palette colour (opaque white as
+// the console stores it: alpha 128 is whole).
+inline constexpr std::uint32_t HUD_SHEET = 0x03000003;
+inline constexpr std::array<std::uint8_t, 4> HUD_SHEET_TEXEL{255, 255, 255, 128};
 }  // namespace demo
 
 // What each part of the disc holds; a test damages one part and writes.
@@ -123,7 +127,11 @@ struct DemoStart {
     char kind = '$';
     std::uint32_t start_kind = 0;
 };
-std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts);
+// With `hud_sheet` the level also holds the HUD's text sheet (0x03000003):
+// 4 × 4 texels all `demo::HUD_SHEET_TEXEL`, which the 2-D boxes draw with.
+std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts, bool hud_sheet = false);
+// The demo disc's parts with that sheet in the level.
+DemoDiscParts demo_hud_sheet_disc_parts();
 
 // The arena level archive, and the demo disc's parts (which hold it).
 std::vector<std::uint8_t> demo_arena_archive();
