@@ -17,6 +17,7 @@
 #include "support/le_writer.hpp"
 #include "support/net/lobby_entry_kit.hpp"
 #include "support/net/lobby_server_kit.hpp"
+#include "support/net/loopback_kit.hpp"
 #include "support/net/net_lab.hpp"
 
 namespace gw::net {
@@ -360,6 +361,149 @@ TEST(LanDiscovery, MergesTheLobbyServersDirectory) {
     EXPECT_TRUE(search.found.empty());
     search.take(v4({127, 0, 0, 1}, 27500), answer, 10);
     EXPECT_EQ(names(search.list()), std::vector<std::string>{"Listed@10.0.0.7:27020"});
+}
+
+TEST(LanDiscovery, TheSessionPollStepsTheSearchAtItsOwnTime) {
+    test::SteppingClock clock;
+    UdpSession session = test::make_loopback_session(test::Role::Host, clock);
+    LoopbackSearch lan;
+    ASSERT_TRUE(lan.search.socket);
+    platform::UdpSocket target = loopback_socket(), host = loopback_socket();
+    lan.search.targets = {*target.local_addr()};
+    const SocketAddress search_address = lan.address();
+    session.lan_discovery() = std::move(lan.search);
+    clock.advance(2345);
+    ASSERT_TRUE(host.send_to(search_address, beacon(named("Heard"))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    session.poll();
+    const std::uint64_t now = session.core().now_ms;
+    EXPECT_EQ(drain(target),
+              std::vector<Bytes>{test::LeWriter{}.text("GWLQ").u32(NONCE).u32(static_cast<std::uint32_t>(now)).bytes});
+    ASSERT_TRUE(session.lan_discovery());
+    EXPECT_EQ(session.lan_discovery()->next_query_ms, now + 1500);
+    EXPECT_EQ(names(session.lan_discovery()->list()),
+              std::vector<std::string>{"Heard@" + host.local_addr()->text()});
+    // Without a search the poll runs as before.
+    session.lan_discovery().reset();
+    session.poll();
+    EXPECT_TRUE(drain(target).empty());
+}
+
+// A hosted game's answering side on a real socket: every query that arrives
+// is answered with the entry's beacon, until it is told to go silent.
+class BeaconResponder {
+public:
+    BeaconResponder(const test::NetLab& lab, const std::string& ns, std::uint16_t port, OwnLobbyEntry entry)
+        : entry_(std::move(entry)) {
+        lab.run_in(ns, [&] {
+            if (auto bound = platform::UdpSocket::bind(v4({0, 0, 0, 0}, port))) socket_.emplace(std::move(*bound));
+        });
+        if (socket_) thread_ = std::thread([this] { answer(); });
+    }
+    ~BeaconResponder() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    bool ready() const { return socket_.has_value(); }
+    void set_players(std::uint8_t players) {
+        const std::lock_guard lock(mutex_);
+        entry_.players = players;
+    }
+    void go_silent() { silent_ = true; }
+
+private:
+    void answer() {
+        std::array<std::uint8_t, 1500> buffer{};
+        while (!done_) {
+            const auto got = socket_->receive(buffer);
+            if (!got) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if (silent_ || got->truncated) continue;
+            std::optional<Bytes> reply;
+            {
+                const std::lock_guard lock(mutex_);
+                reply = answer_lan_query(std::span<const std::uint8_t>(buffer.data(), got->size), entry_);
+            }
+            if (reply) (void)socket_->send_to(got->from, *reply);
+        }
+    }
+
+    std::mutex mutex_;
+    OwnLobbyEntry entry_;
+    std::optional<platform::UdpSocket> socket_;
+    std::atomic<bool> done_{false}, silent_{false};
+    std::thread thread_;
+};
+
+// Polls at `now` until `done` holds or two seconds have passed.
+bool poll_until(LanDiscovery& search, std::uint64_t now, const std::function<bool()>& done) {
+    const auto until = steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        search.poll(now);
+        if (done()) return true;
+        if (steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Three machines on one bridge: two host, the third searches with the clock
+// the test hands in while the real sockets carry the packets.
+TEST(LanDiscoveryNetwork, ListsTheGamesOnTheBridgeAndForgetsOneThatWentSilent) {
+    if (const auto why = test::NetLab::unavailable()) GTEST_SKIP() << *why;
+    test::NetLab lab;
+    ASSERT_TRUE(lab.ready()) << lab.problem();
+    const auto zulu_ns = lab.add_machine("10.77.1.2/24");
+    const auto alpha_ns = lab.add_machine("10.77.1.3/24");
+    const auto searcher_ns = lab.add_machine("10.77.1.4/24");
+    const auto lone_ns = lab.add_machine(std::nullopt);
+    ASSERT_TRUE(zulu_ns && alpha_ns && searcher_ns && lone_ns) << lab.problem();
+
+    std::optional<Ipv4> probe, lone_probe{Ipv4{1, 2, 3, 4}};
+    ASSERT_TRUE(lab.run_in(*searcher_ns, [&] { probe = outgoing_interface_probe(); }));
+    ASSERT_TRUE(lab.run_in(*lone_ns, [&] { lone_probe = outgoing_interface_probe(); }));
+    EXPECT_EQ(probe, (Ipv4{10, 77, 1, 4}));
+    EXPECT_EQ(lone_probe, std::nullopt);
+
+    BeaconResponder zulu(lab, *zulu_ns, 27420, named("Zulu"));
+    BeaconResponder alpha(lab, *alpha_ns, 27422, named("Alpha"));
+    ASSERT_TRUE(zulu.ready() && alpha.ready());
+    std::optional<LanDiscovery> made;
+    ASSERT_TRUE(lab.run_in(*searcher_ns, [&] { made = LanDiscovery::new_search(0x2468); }));
+    LanDiscovery& search = *made;
+    ASSERT_TRUE(search.socket);
+    EXPECT_EQ(search.socket->local_addr()->ipv4(), (Ipv4{10, 77, 1, 4}));
+    EXPECT_EQ(search.targets.front().text(), "10.77.1.255:27420");
+
+    const SocketAddress zulu_at = v4({10, 77, 1, 2}, 27420), alpha_at = v4({10, 77, 1, 3}, 27422);
+    const auto seen = [&](const SocketAddress& at, std::uint64_t when) {
+        return search.found.contains(at) && search.found.at(at).last_seen_ms == when;
+    };
+    ASSERT_TRUE(poll_until(search, 0, [&] { return seen(zulu_at, 0) && seen(alpha_at, 0); }));
+    EXPECT_EQ(names(search.list()), (std::vector<std::string>{"Alpha@10.77.1.3:27422", "Zulu@10.77.1.2:27420"}));
+
+    alpha.set_players(5);
+    ASSERT_TRUE(poll_until(search, 1500, [&] { return seen(zulu_at, 1500) && seen(alpha_at, 1500); }));
+    EXPECT_EQ(search.found.at(alpha_at).players, 5);
+
+    zulu.go_silent();
+    for (const std::uint64_t now : {3000, 4500, 6000})
+        ASSERT_TRUE(poll_until(search, now, [&] { return seen(alpha_at, now); })) << now;
+    search.poll(6500);
+    EXPECT_TRUE(search.found.contains(zulu_at)) << "5000 ms after its last answer it is still listed";
+    search.poll(6501);
+    EXPECT_EQ(names(search.list()), std::vector<std::string>{"Alpha@10.77.1.3:27422"});
+
+    // Without a route the search binds to any address and simply finds nothing.
+    std::optional<LanDiscovery> lone;
+    ASSERT_TRUE(lab.run_in(*lone_ns, [&] { lone = LanDiscovery::new_search(1); }));
+    ASSERT_TRUE(lone->socket);
+    EXPECT_EQ(lone->targets.size(), 8u);
+    lone->poll(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    lone->poll(10);
+    EXPECT_TRUE(lone->found.empty());
 }
 
 }  // namespace
