@@ -31,6 +31,8 @@ public:
     bool ready() const { return problem_.empty(); }
     // What failed in the set-up (the command and its error); empty when all is well.
     const std::string& problem() const { return problem_; }
+    // The namespaces made so far, the bridge's first.
+    const std::vector<std::string>& namespaces() const { return namespaces_; }
 
     // A new namespace with its loopback up: the name, or none when it could
     // not be made (see `problem()`). With an `address` ("10.77.1.2/24") it
