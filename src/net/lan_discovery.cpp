@@ -118,14 +118,37 @@ void LanDiscovery::store(const SocketAddress& address, const LanBeacon& beacon, 
 }
 
 std::vector<FoundGame> LanDiscovery::list() const {
-    std::vector<FoundGame> games;
-    games.reserve(found.size());
-    for (const auto& entry : found) games.push_back(entry.second);
-    // The map already runs in address order, so a stable sort on the first
-    // two keys leaves equal names in address order.
-    std::ranges::stable_sort(games, [](const FoundGame& a, const FoundGame& b) {
-        return std::tie(a.running, a.game_name) < std::tie(b.running, b.game_name);
+    // The join page asks for the list every frame, so the entries are sorted
+    // by reference on a cheap key and copied once, in their final order. The
+    // key holds a name's first eight bytes as a big-endian number (zeros
+    // after a short name): it orders names as their bytes do, and only
+    // names that agree there are compared whole. The map runs in address
+    // order, so its position settles equal names.
+    struct Ranked {
+        bool running;
+        std::uint64_t head;
+        std::size_t position;
+        const FoundGame* game;
+    };
+    std::vector<Ranked> order;
+    order.reserve(found.size());
+    for (const auto& [address, game] : found) {
+        std::uint64_t head = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            const auto byte = k < game.game_name.size() ? static_cast<std::uint8_t>(game.game_name[k]) : 0;
+            head = head << 8 | byte;
+        }
+        order.push_back({game.running, head, order.size(), &game});
+    }
+    std::ranges::sort(order, [](const Ranked& a, const Ranked& b) {
+        if (a.running != b.running) return !a.running;
+        if (a.head != b.head) return a.head < b.head;
+        if (const auto c = a.game->game_name.compare(b.game->game_name); c != 0) return c < 0;
+        return a.position < b.position;
     });
+    std::vector<FoundGame> games;
+    games.reserve(order.size());
+    for (const Ranked& r : order) games.push_back(*r.game);
     return games;
 }
 

@@ -160,7 +160,7 @@ TEST(LanDiscovery, ListsWaitingGamesFirstThenByNameThenByAddress) {
     high6[0] = 0x20;
     high6[1] = 0x01;
     struct Game {
-        const char* name;
+        std::string name;
         bool running;
         SocketAddress address;
     };
@@ -177,6 +177,13 @@ TEST(LanDiscovery, ListsWaitingGamesFirstThenByNameThenByAddress) {
         {"a shorter prefix first",
          {{"ab", false, v4({10, 0, 0, 1}, 1)}, {"b", false, v4({10, 0, 0, 2}, 1)}, {"a", false, v4({10, 0, 0, 3}, 1)}},
          {"a@10.0.0.3:1", "ab@10.0.0.1:1", "b@10.0.0.2:1"}},
+        {"names alike in their first eight bytes",
+         {{"Player's game 2", false, v4({10, 0, 0, 1}, 1)}, {"Player's game 10", false, v4({10, 0, 0, 2}, 1)},
+          {"Player's", false, v4({10, 0, 0, 3}, 1)}},
+         {"Player's@10.0.0.3:1", "Player's game 10@10.0.0.2:1", "Player's game 2@10.0.0.1:1"}},
+        {"a zero byte is more than nothing",
+         {{std::string("a\0", 2), false, v4({10, 0, 0, 1}, 1)}, {"a", false, v4({10, 0, 0, 2}, 1)}},
+         {"a@10.0.0.2:1", std::string("a\0@10.0.0.1:1", 13)}},
         {"bytes compare unsigned", {{"\xC3\xA9", false, v4({10, 0, 0, 1}, 1)}, {"z", false, v4({10, 0, 0, 2}, 1)}},
          {"z@10.0.0.2:1", "\xC3\xA9@10.0.0.1:1"}},
         {"equal names by address as a number, then port",
