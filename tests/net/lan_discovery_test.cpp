@@ -236,6 +236,19 @@ TEST(LanDiscovery, TheMenuRowShowsTheAddressAsTextAndTheProtocolsLowByte) {
     game.scenario = 6;
     EXPECT_EQ(lan_game(game),
               (LanGame{"Line\nbreak \x1b[31m", "Host", "192.168.1.20:27016", 5, 6, 2, true, 0x09, 3, 8}));
+
+    // Such a name arrives and is listed as sent, and nothing of it reaches
+    // the diagnostic stream.
+    LanDiscovery search = quiet_search();
+    OwnLobbyEntry odd = named("Line\nbreak \x1b[31m");
+    odd.host_name = "\r\x07host";
+    testing::internal::CaptureStderr();
+    search.take(game.address, beacon(odd), 10);
+    const std::vector<FoundGame> listed = search.list();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].game_name, odd.game_name);
+    EXPECT_EQ(listed[0].host_name, odd.host_name);
 }
 
 // A search on a loopback socket, whose targets are test sockets.
