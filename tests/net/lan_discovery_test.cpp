@@ -151,6 +151,18 @@ TEST(LanDiscovery, KeepsAtMost256GamesAndStillUpdatesKnownOnes) {
     search.take(v4({10, 1, 0, 5}, 27020), beacon(changed), 2000);
     EXPECT_EQ(search.found.at(v4({10, 1, 0, 5}, 27020)).players, 9);
     EXPECT_EQ(search.found.size(), LAN_FOUND_LIMIT);
+    search.take(v4({10, 9, 9, 9}, 27020), beacon(changed), 2000);
+    EXPECT_FALSE(search.found.contains(v4({10, 9, 9, 9}, 27020)));
+
+    // Once the others age out (a poll on a quiet socket with no targets),
+    // a new address is taken again.
+    auto bound = platform::UdpSocket::bind(v4({127, 0, 0, 1}, 0));
+    ASSERT_TRUE(bound);
+    search.socket.emplace(std::move(*bound));
+    search.poll(6001);
+    EXPECT_EQ(search.found.size(), 1u);
+    search.take(v4({10, 9, 9, 9}, 27020), beacon(changed), 6001);
+    EXPECT_EQ(search.found.size(), 2u);
 }
 
 TEST(LanDiscovery, ListsWaitingGamesFirstThenByNameThenByAddress) {
