@@ -141,6 +141,16 @@ struct DesktopRect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A square picture for the window's title bar and task bar: side × side
+// pixels of RGBA bytes, rows top to bottom.
+struct WindowIcon {
+    std::uint32_t side = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// The pointer's look over a window.
+enum class PointerShape : std::uint8_t { Arrow, Hand };
+
 struct WindowAttributes {
     std::string title;
     // Borderless full screen on the display the window opens on.
@@ -150,6 +160,12 @@ struct WindowAttributes {
     std::optional<std::pair<std::uint32_t, std::uint32_t>> inner_size;
     bool visible = true;
     bool minimised = false;
+    bool resizable = true;
+    // The outer top-left corner in desktop pixels; none leaves it to the
+    // window system.
+    std::optional<std::pair<std::int32_t, std::int32_t>> position = std::nullopt;
+    // A picture the window system refuses leaves the window without one.
+    std::optional<WindowIcon> icon = std::nullopt;
 };
 
 class Window {
@@ -189,12 +205,27 @@ public:
     }
     virtual std::expected<void, std::string> release_pointer() { return {}; }
     virtual void set_pointer_visible(bool /*visible*/) {}
+    virtual void set_pointer_shape(PointerShape /*shape*/) {}
+    virtual bool is_minimised() const {
+        const auto [w, h] = drawable_size();
+        return w == 0 || h == 0;
+    }
+    // Whether the window has the keyboard's focus (it is the one in front).
+    virtual bool has_focus() const { return false; }
+    // The window system's own id of the window (an X window), for another
+    // program's dialog that is to belong to it; none where there is no such id.
+    virtual std::optional<std::uint64_t> native_id() const { return std::nullopt; }
+    // The outer top-left corner in desktop pixels, where the system tells.
+    virtual std::optional<std::pair<std::int32_t, std::int32_t>> position() const { return std::nullopt; }
 
-    // The desktop's clipboard as UTF-8 text; reading says why it has none.
+    // The desktop's clipboard as UTF-8 text; reading says why it has none (an
+    // empty text is a text). What is read is cut after 4096 UTF-16 units, an
+    // unpaired surrogate read as U+FFFD (`clipboard_text`). Setting says
+    // whether the clipboard now holds the text.
     virtual std::expected<std::string, std::string> clipboard_get_text() const {
         return std::unexpected(std::string("no clipboard"));
     }
-    virtual void clipboard_set_text(std::string_view /*text*/) {}
+    virtual bool clipboard_set_text(std::string_view /*text*/) { return false; }
 };
 
 // One event of one window. A minimised window reports a resize to 0 × 0 and
@@ -228,10 +259,20 @@ struct WindowMouseButton {
 struct WindowRedrawRequested {};
 // The window moved to a display of another pixel density.
 struct WindowScaleChanged {};
+// The pointer left the window.
+struct WindowPointerLeft {};
+// A file is dragged over the window; the drag left it or was cancelled; the
+// file was dropped on it (its path).
+struct WindowFileHovered {};
+struct WindowFileHoverEnded {};
+struct WindowFileDropped {
+    std::string path;
+};
 
 using WindowEventKind = std::variant<WindowResized, WindowCloseRequested, WindowFocus, WindowKey,
                                      WindowPointerMoved, WindowMouseButton, WindowRedrawRequested,
-                                     WindowScaleChanged>;
+                                     WindowScaleChanged, WindowPointerLeft, WindowFileHovered,
+                                     WindowFileHoverEnded, WindowFileDropped>;
 
 struct WindowEvent {
     WindowId window = 0;
@@ -268,6 +309,13 @@ public:
     // The whole rectangle of the display the window is on (not the part left
     // by task bars), or none when the platform cannot tell.
     virtual std::optional<DesktopRect> monitor_rect(const Window& window) const = 0;
+    // The primary display's rectangle and its pixel density (dots per inch;
+    // none when it cannot be read), before any window exists; none without one.
+    struct Monitor {
+        DesktopRect rect;
+        std::optional<double> dpi;
+    };
+    virtual std::optional<Monitor> primary_monitor() { return std::nullopt; }
     // A reader of the gamepads' events; none where the platform reads no
     // gamepad. Read on the thread that takes the window events.
     virtual std::unique_ptr<GamepadReader> gamepad_reader() { return nullptr; }

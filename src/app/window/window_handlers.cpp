@@ -119,6 +119,11 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                        input.control_keys = 0;
                    },
                    [](const platform::WindowScaleChanged&) {},
+                   // The game takes no dropped files and needs no leave.
+                   [](const platform::WindowPointerLeft&) {},
+                   [](const platform::WindowFileHovered&) {},
+                   [](const platform::WindowFileHoverEnded&) {},
+                   [](const platform::WindowFileDropped&) {},
                    [&](const platform::WindowKey& k) { key_event(window, k); },
                    [&](const platform::WindowPointerMoved& p) {
                        if (front_end_has_pointer(*this)) {

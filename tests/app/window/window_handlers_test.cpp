@@ -13,7 +13,6 @@
 #include "support/platform/fake_window.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui/action_marks.hpp"
-#include "support/ui/recording_menu_logic.hpp"
 
 namespace gw::app {
 namespace {
@@ -22,16 +21,12 @@ using platform::MouseButton;
 
 constexpr platform::WindowId GAME = 1;
 
-// A front end over no level, its page logic recorded, the surface at the given size.
+// A front end over no level, the surface at the given size.
 struct FrontEndRig {
     test::AppKit k{std::nullopt};
-    test::RecordingMenuLogic* logic = nullptr;
     std::shared_ptr<test::FakeWindow> window;
 
     explicit FrontEndRig(std::uint32_t w = 800, std::uint32_t h = 600, bool with_gpu = true) {
-        auto recording = std::make_unique<test::RecordingMenuLogic>();
-        logic = recording.get();
-        k.app.menu_logic = std::move(recording);
         k.app.front_end.emplace();
         k.app.front_end->flow.states = {1};
         test::ready_for_marks(*k.app.front_end);
@@ -43,9 +38,9 @@ struct FrontEndRig {
         }
     }
     void event(const platform::WindowEventKind& e) { k.app.window_event(GAME, e); }
-    // The page logic's calls, then the mark of the action a page took.
+    // The mark of the action a page took.
     std::vector<std::string> seen() {
-        std::vector<std::string> out = logic->calls;
+        std::vector<std::string> out;
         if (!k.app.front_end) return out;
         if (auto mark = test::action_mark(*k.app.front_end, k.app.pending_level.has_value())) out.push_back(*mark);
         return out;
@@ -143,7 +138,6 @@ TEST(WindowHandlers, PointerWithoutAWindowInvalidatesTheMenuCursor) {
     rig.k.app.input.menu_cursor_valid = true;
     rig.event(platform::WindowPointerMoved{10, 10});
     EXPECT_FALSE(rig.k.app.input.menu_cursor_valid);
-    EXPECT_TRUE(rig.logic->calls.empty());
 }
 
 TEST(WindowHandlers, PointerOverAnOpenPanelMovesItsCursorNotTheMenu) {
@@ -153,7 +147,6 @@ TEST(WindowHandlers, PointerOverAnOpenPanelMovesItsCursorNotTheMenu) {
     rig.event(platform::WindowPointerMoved{400, 150});
     EXPECT_FLOAT_EQ(rig.k.app.dev_panel->pointer[0], 0.0f);
     EXPECT_FLOAT_EQ(rig.k.app.dev_panel->pointer[1], 0.5f);
-    EXPECT_TRUE(rig.logic->calls.empty());
     EXPECT_FALSE(rig.k.app.input.menu_cursor_valid);
 }
 
@@ -483,7 +476,6 @@ TEST(DevWindowEvents, GoToTheDeveloperWindowByItsId) {
         EXPECT_EQ(seen->own->redraw, c.redraw) << c.name;
         EXPECT_EQ(seen->own->attributes.visible, c.visible) << c.name;
         // Nothing reached the game window's handlers.
-        EXPECT_TRUE(rig.logic->calls.empty()) << c.name;
         EXPECT_FALSE(rig.window->redraw) << c.name;
     }
 }

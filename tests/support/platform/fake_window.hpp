@@ -61,13 +61,22 @@ public:
         if (!clipboard) return std::unexpected(std::string("the clipboard holds no text"));
         return *clipboard;
     }
-    void clipboard_set_text(std::string_view text) override { clipboard = std::string(text); }
+    bool clipboard_set_text(std::string_view text) override {
+        clipboard = std::string(text);
+        return true;
+    }
+    void set_pointer_shape(platform::PointerShape shape) override { pointer_shape = shape; }
+    bool has_focus() const override { return focused; }
+    std::optional<std::uint64_t> native_id() const override { return native; }
 
     enum class Grab { Free, Locked, Confined };
     bool refuse_lock = false;
     bool refuse_confine = false;
     Grab grab = Grab::Free;
     bool pointer_visible = true;
+    platform::PointerShape pointer_shape = platform::PointerShape::Arrow;
+    bool focused = false;
+    std::optional<std::uint64_t> native;  // the window system's id
     std::uint32_t title_changes = 0;
     int raised = 0;
     std::optional<std::string> clipboard;  // none: reading the clipboard fails
@@ -86,6 +95,10 @@ public:
         const platform::WindowAttributes& attributes) override;
     std::vector<platform::Event> poll_events() override;
     std::optional<platform::DesktopRect> monitor_rect(const platform::Window&) const override { return monitor; }
+    std::optional<Monitor> primary_monitor() override {
+        if (!monitor) return std::nullopt;
+        return Monitor{*monitor, dpi};
+    }
     std::unique_ptr<platform::GamepadReader> gamepad_reader() override {
         ++gamepad_asks;
         return gamepad ? gamepad() : nullptr;
@@ -100,6 +113,7 @@ public:
     // The drawable size of a new window: the stored size asked for, else this.
     std::pair<std::uint32_t, std::uint32_t> default_size{800, 600};
     std::optional<platform::DesktopRect> monitor = platform::DesktopRect{0, 0, 1920, 1080};
+    std::optional<double> dpi;  // of the primary monitor
     std::vector<platform::Event> queued;
     std::vector<std::shared_ptr<FakeWindow>> windows;  // every window made
 };
