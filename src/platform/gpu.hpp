@@ -263,6 +263,9 @@ struct PipelineDesc {
     std::optional<BlendState> blend;
     bool depth_write = false;
     CompareFunction depth_compare = CompareFunction::Always;
+    // Whether the passes it draws in have a depth target (the renderer's
+    // all do); without one the depth state is unused.
+    bool depth_target = true;
 };
 
 struct Colour {

@@ -124,6 +124,7 @@ std::unique_ptr<DevWindow> DevWindow::create(platform::WindowSystem& windows, co
                       {1, 8, gpu::VertexFormat::Float32x2},
                       {2, 16, gpu::VertexFormat::Float32x4}}}};
     desc.colour_format = config->format;
+    desc.depth_target = false;
     desc.blend = gpu::BlendState{{gpu::BlendFactor::SrcAlpha, gpu::BlendFactor::OneMinusSrcAlpha},
                                  {gpu::BlendFactor::One, gpu::BlendFactor::OneMinusSrcAlpha}};
     auto pipeline = device.create_render_pipeline(desc);

@@ -86,6 +86,7 @@ TEST(DevWindowCreate, AsksForItsWindowBesideTheGameAndItsSurfaceInALinearFormat)
     EXPECT_EQ(gpu_window.page_texture().width, 1u);
     EXPECT_EQ(gpu_window.page_texture().height, 1u);
     EXPECT_EQ(rig.fake.log().pipelines.back()->desc.label, "dev window");
+    EXPECT_FALSE(rig.fake.log().pipelines.back()->desc.depth_target);
     const gpu::BlendState blend = *rig.fake.log().pipelines.back()->desc.blend;
     EXPECT_EQ(blend.colour, (gpu::BlendComponent{gpu::BlendFactor::SrcAlpha, gpu::BlendFactor::OneMinusSrcAlpha}));
     EXPECT_EQ(blend.alpha, (gpu::BlendComponent{gpu::BlendFactor::One, gpu::BlendFactor::OneMinusSrcAlpha}));
