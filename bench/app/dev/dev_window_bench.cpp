@@ -1,43 +1,40 @@
-// The developer window's list within one run, on the kit's level with a
-// weapons page of 91 rows: the frame of a 640 × 760 window built from the
+// The developer window's list within one run, on the kit's level with its
+// weapons page: the frame of a 640 × 760 window built from the
 // page's rows beside building those rows (target: at most 2 times), and one
 // pointer-move event through the list beside the layout alone (target: at
 // most 3 times).
-#include <memory>
+#include <cstdlib>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
-#include "app/app.hpp"
 #include "app/dev/dev_window.hpp"
-#include "support/app/app_kit.hpp"
-#include "support/exe/weapon_records.hpp"
-#include "support/text/text_table_builder.hpp"
+#include "panel_level.hpp"
+#include "support/render/draw_list_kit.hpp"
 
 namespace {
 
 using namespace gw;
 
-// 91 named weapons held, listed unfiltered on page 1.
-struct WeaponsPage {
-    test::AppKit k;
-    app::DevPanel& panel;
-    WeaponsPage() : panel(*(k.app.dev_panel = std::make_unique<app::DevPanel>())) {
-        k.app.phase_trace = nullptr;
-        test::TextTableBuilder texts;
-        test::WeaponTableBuilder t(114);
-        for (std::size_t n = 0; n < 114; ++n)
-            t.weapon(n).name_text(texts.add_string(fmt::format("weapon {}", n))).clip_size(8);
-        texts.fixups({0});
-        k.app.text_table = *TextTable::parse(texts.build().bytes);
-        k.sim().weapons = t.build();
-        k.sim().drones.inventory = objects::Inventory::empty(115, 34);
-        panel.page = 1;
+// The panel's weapons page unfiltered (the list's 91 weapons less its
+// gadgets, 72 rows: the longest page a level gives), drawn with a HUD font
+// of letters and digits on its texture page.
+struct WeaponsPage : bench::PanelLevel {
+    WeaponsPage() {
+        panel.filter.text.clear();
+        scene::Scene& scene = k.app.scene->scene;
+        scene.hud_sprites.emplace();
+        scene.hud_sprites->fonts[0] = test::kit_font(FONT_CHARS);
+        const render::HudSprite sheet = test::kit_font_sheet(0x03000003, FONT_CHARS);
+        scene::DecodedTexture page;
+        page.width = sheet.width;
+        page.height = sheet.height;
+        scene.named_textures.push_back({sheet.id, page});
     }
+    static constexpr std::string_view FONT_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789()/:.-";
 };
 
-// The window's list state, with the layout the fake window's event asks for.
+// A window of the list state alone: the list's events need no window.
 struct ListWindow final : app::DevWindow {
     platform::Window& window() override { std::abort(); }
     void render(app::GpuState&, app::App&, app::DevPanel&) override {}
@@ -52,6 +49,8 @@ void BM_DevWindowFrame(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(app::DevWindow::build_frame(p.k.app, p.panel, list, rows, 640, 760, 1.0));
     state.counters["rows"] = static_cast<double>(rows.size());
+    state.counters["vertices"] = static_cast<double>(
+        app::DevWindow::build_frame(p.k.app, p.panel, list, rows, 640, 760, 1.0).vertices.size());
 }
 BENCHMARK(BM_DevWindowFrame);
 

@@ -14,6 +14,8 @@
 
 namespace gw::app {
 
+namespace gpu = gw::platform::gpu;
+
 // The window's inner size and its smallest, in points.
 inline constexpr std::uint32_t DEV_WINDOW_WIDTH = 640, DEV_WINDOW_HEIGHT = 760;
 inline constexpr std::uint32_t DEV_WINDOW_MIN_WIDTH = 420, DEV_WINDOW_MIN_HEIGHT = 360;

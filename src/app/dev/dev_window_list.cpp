@@ -47,7 +47,9 @@ std::size_t white_space_at(std::string_view text, std::size_t at) {
     return 0;
 }
 
-std::string header_text(const App& app) {
+}  // namespace
+
+std::string dev_header_text(const App& app) {
     if (!app.scene) return "no level";
     std::string text = fmt::format("level {:08x}", app.level_id);
     Vec3 pos;
@@ -60,6 +62,8 @@ std::string header_text(const App& app) {
     text += fmt::format("   player {}, {}, {}   health {}", whole(pos.x), whole(pos.y), whole(pos.z), whole(health));
     return text;
 }
+
+namespace {
 
 void switch_page(DevPanel& panel, DevListState& state, std::uint64_t page) {
     if (page == panel.page) return;
@@ -94,18 +98,8 @@ DevWindowResponse key_input(const DevKey& key, DevPanel& panel, DevListState& st
             state.scroll = 0;
             return DevRedraw{};
         case Key::Enter:
-        case Key::NumpadEnter: {
-            if (panel.selection >= n) return DevIgnored{};
-            const DevAction& action = entries[panel.selection].action;
-            switch (action.kind) {
-                case DevActionKind::GoToPage:
-                    switch_page(panel, state, std::max<std::uint64_t>(action.get<std::uint64_t>(), 1));
-                    return DevRedraw{};
-                case DevActionKind::Close:
-                case DevActionKind::BackToIndex: return DevRedraw{};
-                default: return DevApply{action};
-            }
-        }
+        // The same as a double click on the selected row.
+        case Key::NumpadEnter: return DevWindow::activate(panel, state, entries);
         case Key::Tab:
         case Key::ArrowRight:
             switch_page(panel, state, q + 2 > DEV_LAST_PAGE ? 1 : q + 2);
@@ -174,13 +168,26 @@ void QuadBatch::push_quad(std::uint64_t slot, DevRect r, std::array<float, 4> uv
     const float x0 = 2.0f * r.x / width - 1.0f, x1 = 2.0f * (r.x + r.w) / width - 1.0f;
     const float y0 = 1.0f - 2.0f * r.y / height, y1 = 1.0f - 2.0f * (r.y + r.h) / height;
     const auto start = static_cast<std::uint32_t>(vertices.size());
-    const DevVertex tl{{x0, y0}, {uv[0], uv[1]}, colour}, tr{{x1, y0}, {uv[2], uv[1]}, colour},
-        br{{x1, y1}, {uv[2], uv[3]}, colour}, bl{{x0, y1}, {uv[0], uv[3]}, colour};
-    vertices.insert(vertices.end(), {tl, tr, br, tl, br, bl});
+    const DevVertex tl{{x0, y0}, {uv[0], uv[1]}, colour}, br{{x1, y1}, {uv[2], uv[3]}, colour};
+    vertices.push_back(tl);
+    vertices.push_back({{x1, y0}, {uv[2], uv[1]}, colour});
+    vertices.push_back(br);
+    vertices.push_back(tl);
+    vertices.push_back(br);
+    vertices.push_back({{x0, y1}, {uv[0], uv[3]}, colour});
     if (!batches.empty() && batches.back().slot == slot && batches.back().first + batches.back().count == start)
         batches.back().count += 6;
     else
         batches.push_back({slot, start, 6});
+}
+
+std::string_view QuadBatch::folded(std::string_view text, std::string& scratch) {
+    // Short ASCII, by far the most of what is drawn, folds to itself.
+    const bool ascii = text.size() <= TEXT_LIMIT &&
+                       std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return text;
+    scratch = fold_panel_text(text, TEXT_LIMIT);
+    return scratch;
 }
 
 void QuadBatch::push_rect(DevRect rect, DevColour colour) {
@@ -189,8 +196,10 @@ void QuadBatch::push_rect(DevRect rect, DevColour colour) {
 
 void QuadBatch::push_text(std::string_view text, float x, float y, float max_width, DevColour colour) {
     if (font == nullptr) return;
-    const std::string folded = fold_panel_text(text, TEXT_LIMIT);
-    const LaidOutText laid = font->layout(folded, 0.0f, 0.0f);
+    std::string scratch;
+    // The font places glyphs above its pen, on a baseline one line below
+    // the line's top: the pen goes there, so the text's top is at y.
+    const LaidOutText laid = font->layout(folded(text, scratch), 0.0f, line_height);
     const float k = glyph_scale;
     for (const GlyphPlacement& p : laid.placements) {
         const Glyph& g = font->glyphs()[p.glyph];
@@ -205,7 +214,8 @@ void QuadBatch::push_text(std::string_view text, float x, float y, float max_wid
 
 float QuadBatch::text_width(std::string_view text) const {
     if (font == nullptr) return 9.0f * static_cast<float>(text.size());
-    return glyph_scale * font->pen_after(fold_panel_text(text, TEXT_LIMIT), 0.0f);
+    std::string scratch;
+    return glyph_scale * font->pen_after(folded(text, scratch), 0.0f);
 }
 
 std::vector<std::string> wrap_dev_text(const QuadBatch& batch, std::string_view text, float width) {
@@ -400,7 +410,12 @@ QuadBatch DevWindow::build_frame(const App& app, const DevPanel& panel, const De
     QuadBatch q;
     q.width = width;
     q.height = height;
-    q.vertices.reserve(6 * (32 + 24 * l.rows.size()));
+    // Room for every rectangle and a glyph per byte of the texts: one
+    // allocation for the whole frame.
+    std::size_t quads = 48 + 320 + panel.filter.text.size() + (panel.status ? panel.status->size() : 0);
+    for (const DevRow& row : l.rows) quads += entries[row.entry].label.size();
+    if (panel.selection < entries.size()) quads += entries[panel.selection].help.size();
+    q.vertices.reserve(6 * quads);
     // The font only with the level's HUD tables and the page that holds its glyphs.
     const scene::Scene* scene = app.scene ? &app.scene->scene : nullptr;
     if (scene && scene->hud_sprites) {
@@ -423,7 +438,7 @@ QuadBatch DevWindow::build_frame(const App& app, const DevPanel& panel, const De
     q.glyph_scale = 16.0f * d / line;
 
     q.push_rect(l.header, DEV_PANEL);
-    q.push_text(header_text(app), l.pad, 4.0f * d, width - 2.0f * l.pad, DEV_ACCENT);
+    q.push_text(dev_header_text(app), l.pad, 4.0f * d, width - 2.0f * l.pad, DEV_ACCENT);
 
     for (std::size_t i = 0; i < l.tabs.size(); ++i) {
         const DevRect& tab = l.tabs[i];

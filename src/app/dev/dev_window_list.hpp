@@ -139,8 +139,15 @@ struct QuadBatch {
     float text_width(std::string_view text) const;
 
 private:
+    // The text folded to the font's characters: itself, or `scratch` filled.
+    static std::string_view folded(std::string_view text, std::string& scratch);
     void push_quad(std::uint64_t slot, DevRect rect, std::array<float, 4> uv, DevColour colour);
 };
+
+struct App;
+// The header's line: "level " and the level's id in 8 hexadecimal digits,
+// then the player's place and health in whole numbers; "no level" without one.
+std::string dev_header_text(const App& app);
 
 // The help text's lines at most `width` wide, words split on white space; a
 // word wider than the width stands alone.

@@ -370,8 +370,9 @@ public:
                     break;
                 }
                 case SDL_TEXTINPUT:
-                    out.emplace_back(std::in_place_type<WindowEvent>, e.text.windowID,
-                                     WindowText{std::string(e.text.text)});
+                    if (e.text.text[0] != '\0')
+                        out.emplace_back(std::in_place_type<WindowEvent>, e.text.windowID,
+                                         WindowText{std::string(e.text.text)});
                     break;
                 case SDL_WINDOWEVENT: translate_window_event(e.window, out); break;
                 case SDL_MOUSEMOTION: translate_motion(e.motion, out); break;

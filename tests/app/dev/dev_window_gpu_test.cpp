@@ -92,6 +92,27 @@ TEST(DevWindowCreate, AsksForItsWindowBesideTheGameAndItsSurfaceInALinearFormat)
     EXPECT_EQ(blend.alpha, (gpu::BlendComponent{gpu::BlendFactor::One, gpu::BlendFactor::OneMinusSrcAlpha}));
 }
 
+TEST(DevWindowCreate, Slot1IsTheHudPageTheLevelHasAtCreation) {
+    GpuRig rig;
+    rig.app.scene.emplace();
+    scene::DecodedTexture page;
+    page.width = 4;
+    page.height = 2;
+    page.pixels.assign(4 * 2 * 4, 0x7F);
+    rig.app.scene->scene.named_textures.push_back({0x03000001, scene::DecodedTexture{}});
+    rig.app.scene->scene.named_textures.push_back({0x03000003, page});
+    const auto dev = rig.create();
+    ASSERT_TRUE(dev);
+    const gpu::Texture& slot = static_cast<const DevWindowGpu&>(*dev).page_texture();
+    EXPECT_EQ(slot.width, 4u);
+    EXPECT_EQ(slot.height, 2u);
+    EXPECT_EQ(static_cast<const test::FakeTexture&>(slot).bytes, page.pixels);
+    // A page whose pixels do not fill it is no page.
+    rig.app.scene->scene.named_textures.back().second.pixels.resize(5);
+    const auto short_page = rig.create();
+    EXPECT_EQ(static_cast<const DevWindowGpu&>(*short_page).page_texture().width, 1u);
+}
+
 TEST(DevWindowCreate, AFailingWindowOrSurfaceLeavesNoWindowAndSaysWhy) {
     {
         GpuRig rig;

@@ -11,6 +11,7 @@
 #include "app/app.hpp"
 #include "app/dev/dev_window.hpp"
 #include "support/app/app_kit.hpp"
+#include "support/render/draw_list_kit.hpp"
 
 namespace gw::app {
 namespace {
@@ -332,6 +333,46 @@ TEST(QuadBatchRects, CornersRunClockwiseInClipSpaceAndMergeIntoOneBatch) {
     q.push_text("abc", 0, 0, 100, DEV_TEXT);
     EXPECT_EQ(q.vertices.size(), 24u);
     EXPECT_FLOAT_EQ(q.text_width("abcd"), 36.0f);
+}
+
+TEST(QuadBatchText, GlyphsScaleFromTheFontAndStopAtTheFirstThatPassesTheWidth) {
+    const HudFont font = test::kit_font();
+    QuadBatch q;
+    q.font = &font;
+    q.width = 400;
+    q.height = 200;
+    q.page_width = 512;
+    q.page_height = 16;
+    q.glyph_scale = 2;
+    q.line_height = test::KIT_GLYPH_HEIGHT;  // the text's top at y
+    // "B" ends at 10 + 7 * 2 + 12 = 36, "C" would end at 50, past 10 + 30.
+    q.push_text("ABC", 10, 20, 30, DEV_TEXT);
+    ASSERT_EQ(q.vertices.size(), 12u);
+    EXPECT_EQ(q.batches, (std::vector<DevBatch>{{1, 0, 12}}));
+    const DevVertex& b = q.vertices[6];  // the top-left corner of "B"
+    EXPECT_FLOAT_EQ(b.position[0], 2.0f * 24 / 400 - 1);
+    EXPECT_FLOAT_EQ(b.position[1], 1 - 2.0f * 20 / 200);
+    EXPECT_FLOAT_EQ(b.uv[0], 8.0f / 512);
+    EXPECT_FLOAT_EQ(q.vertices[8].uv[0], 14.0f / 512);  // bottom-right
+    EXPECT_FLOAT_EQ(q.vertices[8].uv[1], 10.0f / 16);
+    EXPECT_FLOAT_EQ(q.vertices[8].position[1], 1 - 2.0f * 40 / 200);
+    EXPECT_FLOAT_EQ(q.text_width("AB"), 28.0f);
+    // Dashes and other characters fold to what the font may lack: nothing drawn for them.
+    q.vertices.clear();
+    q.batches.clear();
+    q.push_text("A\u2013\u00e9B", 0, 0, 1000, DEV_TEXT);
+    EXPECT_EQ(q.vertices.size(), 12u);
+}
+
+TEST(DevWindowFrame, TheHeaderNamesTheLevelThePlayersPlaceAndHealth) {
+    test::AppKit k;
+    k.app.level_id = 0x07000005;
+    ASSERT_TRUE(k.sim().local_slot.body);
+    k.sim().local_slot.body->position = Vec3{1.5f, -2.5f, 99.49f};
+    k.sim().drones.player_health.health = 72.6f;
+    EXPECT_EQ(dev_header_text(k.app), "level 07000005   player 2, -3, 99   health 73");
+    k.app.scene.reset();
+    EXPECT_EQ(dev_header_text(k.app), "no level");
 }
 
 TEST(QuadBatchText, HelpWrapsAtWordsAndAnOverlongWordStandsAlone) {
