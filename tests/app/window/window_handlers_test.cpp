@@ -492,6 +492,19 @@ TEST(DevWindowEvents, GoToTheDeveloperWindowByItsId) {
     }
 }
 
+TEST(DevWindowEvents, AWheelStepOverTheDeveloperWindowLeavesTheGamesMenuAlone) {
+    FrontEndRig rig;
+    rig.k.app.dev_window = std::make_unique<test::FakeDevWindow>(7);
+    rig.k.app.dev_panel = std::make_unique<DevState>();
+    rig.k.app.window_event(7, platform::WindowWheel{0, 1, false});
+    rig.k.app.device_event(platform::WheelLines{0, 1});
+    EXPECT_TRUE(rig.seen().empty());
+    // The next step comes over the game window: the menu moves.
+    rig.k.app.window_event(GAME, platform::WindowWheel{0, 1, false});
+    rig.k.app.device_event(platform::WheelLines{0, 1});
+    EXPECT_EQ(rig.seen(), (std::vector<std::string>{"input 0"}));
+}
+
 TEST(DevWindowEvents, F2RaisesTheDeveloperWindowAndFreesThePointer) {
     test::AppKit k;
     auto dev = std::make_unique<test::FakeDevWindow>(7);
