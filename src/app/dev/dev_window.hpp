@@ -15,6 +15,10 @@
 
 namespace gw::app {
 
+// The HUD's texture page, which the window draws its text from: the font's
+// glyphs and a white area.
+inline constexpr std::uint32_t DEV_WINDOW_HUD_PAGE = 0x03000003;
+
 struct GpuState;
 
 class DevWindow {

@@ -20,7 +20,6 @@ std::span<const std::uint32_t> dev_window_fs();
 namespace gw::app {
 namespace {
 
-constexpr std::uint32_t HUD_PAGE = 0x03000003;
 constexpr std::int32_t GAP = 8;
 constexpr std::uint8_t WHITE[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
@@ -144,7 +143,7 @@ std::unique_ptr<DevWindow> DevWindow::create(platform::WindowSystem& windows, co
     const scene::DecodedTexture* page = nullptr;
     if (scene) {
         for (const auto& [id, texture] : scene->named_textures) {
-            if (id != HUD_PAGE) continue;
+            if (id != DEV_WINDOW_HUD_PAGE) continue;
             if (texture.width > 0 && texture.height > 0 &&
                 texture.pixels.size() == std::size_t{texture.width} * texture.height * 4)
                 page = &texture;
