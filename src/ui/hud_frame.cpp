@@ -474,12 +474,12 @@ void hud_status_board(DrawList2d&, const HudInputs&) {}
 void hud_zoom(DrawList2d&, const HudInputs&, const HudFlags&) {}
 void hud_multiplayer(DrawList2d&, const HudInputs&, const HudContext&) {}
 
-render::DrawFrame2d draw_hud(const HudInputs& in, const HudContext& context) {
+render::DrawList2d hud_draw_list(const HudInputs& in, const HudContext& context) {
     DrawList2d list(in.sprites, context.aspect);
     const HudFlags flags = hud_flags(in);
-    if (!hud_wipe(list, in)) return render::submit_draw_list(std::move(list));
+    if (!hud_wipe(list, in)) return list;
     hud_crosshair(list, in, flags);
-    if (!in.simulation || !in.tables) return render::submit_draw_list(std::move(list));
+    if (!in.simulation || !in.tables) return list;
     hud_vision_overlays(list, in);
     if (!in.multiplayer) hud_lens_flare(list, in);
     hud_security_camera(list, in, flags);
@@ -497,7 +497,11 @@ render::DrawFrame2d draw_hud(const HudInputs& in, const HudContext& context) {
     hud_zoom(list, in, flags);
     if (in.multiplayer) hud_multiplayer(list, in, context);
     if (in.keypad) menu_hud_overlay(list, *in.keypad, serp_light(in));
-    return render::submit_draw_list(std::move(list));
+    return list;
+}
+
+render::DrawFrame2d draw_hud(const HudInputs& in, const HudContext& context) {
+    return render::submit_draw_list(hud_draw_list(in, context));
 }
 
 }  // namespace gw::ui

@@ -149,6 +149,9 @@ void hud_status_board(render::DrawList2d& list, const HudInputs& in);
 void hud_zoom(render::DrawList2d& list, const HudInputs& in, const HudFlags& flags);
 void hud_multiplayer(render::DrawList2d& list, const HudInputs& in, const HudContext& context);
 
+// The whole HUD of the frame, in drawing order before the sort; the list
+// reads `in`'s sprite table, so `in` outlives it.
+render::DrawList2d hud_draw_list(const HudInputs& in, const HudContext& context);
 // The whole HUD of the frame, sorted.
 render::DrawFrame2d draw_hud(const HudInputs& in, const HudContext& context);
 

@@ -106,8 +106,9 @@ namespace {
 
 // An element colour 0xRRGGBBAA at the given alpha.
 render::Rgba element_rgb(std::uint32_t colour, float alpha) {
-    return {static_cast<float>(colour >> 24) / 128.0f, static_cast<float>((colour >> 16) & 0xFF) / 128.0f,
-            static_cast<float>((colour >> 8) & 0xFF) / 128.0f, alpha};
+    render::Rgba c = render::packed_colour(colour);
+    c.a = alpha;
+    return c;
 }
 
 void overlay_text(render::DrawList2d& list, const HudFont& font, std::int32_t layer, const PageElement& e,
