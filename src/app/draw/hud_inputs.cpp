@@ -59,6 +59,9 @@ ui::HudInputs hud_inputs(const scene::Scene& scene) {
     in.weapon_change = p.weapon.switch_state != player::switch_state::IDLE;
     in.clip = p.weapon.clip;
     in.reserve = p.weapon.reserve;
+    // Kept nowhere yet: the weapons' name modes (every weapon shows its
+    // first name), the gauge hiding, the special modes of weapons 0x4E and
+    // 0x4F, and which mounted gun is in use.
 
     in.captions = ui::caption_state(sim);
     // The HUD feed's lists stand for the four message queues; their closing
@@ -66,6 +69,8 @@ ui::HudInputs hud_inputs(const scene::Scene& scene) {
     in.messages = {front_message(p.hud.pickup_texts), front_message(p.hud.objective_texts),
                    front_message(p.hud.status_texts), front_message(p.hud.message_stack)};
 
+    // Nor are the alarm, the icon, pop-up card and gadget timers or the
+    // current gadget: no icon shows.
     if (d.locks.pad.open()) in.keypad = d.locks.pad;
     return in;
 }
