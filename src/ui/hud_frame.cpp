@@ -26,6 +26,9 @@ constexpr std::uint32_t LONG_NOTICE = 0x02000053;
 constexpr Rgba BOX_BACKGROUND{127.0f / 128.0f, 127.0f / 128.0f, 127.0f / 128.0f, 70.0f / 128.0f};
 constexpr std::uint32_t MESSAGE_TEXT = 0x7D6D59;
 constexpr std::uint32_t GREY = 0x7F7F7F;
+// The items of a HUD with every box, the panel and the column showing, with
+// some to spare.
+constexpr std::size_t HUD_ITEMS = 384;
 
 // The size of a sprite's texture; none when the table lacks it.
 std::optional<render::HudSprite> sprite_of(const DrawList2d& list, std::uint32_t id) {
@@ -82,7 +85,7 @@ void box_background(DrawList2d& list, float x, float y, float w, float h, bool c
 
 // A text centred on the screen's middle in the message colour.
 void centred_message(DrawList2d& list, const HudFont& font, std::string_view text, float y, std::uint32_t alpha) {
-    const float x = 256.0f - font.layout(text, 0.0f, 0.0f).width / 2.0f;
+    const float x = 256.0f - font.pen_after(text, 0.0f) / 2.0f;
     render::draw_text(list, ScreenAnchor::Centre, font, 29, render::HUD_TEXT_SHEET, text, x, y, false,
                       rgb_colour(MESSAGE_TEXT, byte_alpha(alpha)), BLACK_SHADOW, 1.0f);
 }
@@ -140,7 +143,7 @@ void notice_content(DrawList2d& list, const HudInputs& in, const HudMessage& m, 
         const bool blinking = T > until;
         const std::string title = table_text(texts, m.text_id);
         if (!blinking || std::fmod(t, 40.0f) < 20.0f) {
-            const float x = 256.0f - font.layout(title, 0.0f, 0.0f).width / 2.0f;
+            const float x = 256.0f - font.pen_after(title, 0.0f) / 2.0f;
             render::draw_hud_text(list, ScreenAnchor::Centre, font, 29, title, x, 20.0f, false,
                                   rgb_colour(0x785A14, byte_alpha(255)), !blinking);
         }
@@ -476,6 +479,9 @@ void hud_multiplayer(DrawList2d&, const HudInputs&, const HudContext&) {}
 
 render::DrawList2d hud_draw_list(const HudInputs& in, const HudContext& context) {
     DrawList2d list(in.sprites, context.aspect);
+    // Room for a full HUD at once: grown item by item, the list would ask
+    // for memory again and again every frame.
+    list.items.reserve(HUD_ITEMS);
     const HudFlags flags = hud_flags(in);
     if (!hud_wipe(list, in)) return list;
     hud_crosshair(list, in, flags);
