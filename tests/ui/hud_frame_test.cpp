@@ -123,6 +123,40 @@ TEST(HudWipe, CoversTheLinesAndEndsASinglePlayerFrame) {
     }
 }
 
+TEST(HudWipe, AMatchWipesByTheLocalSlotsCountAndGoesOnWithoutTheCrosshair) {
+    struct Case {
+        std::uint64_t slot;
+        bool net;
+        std::uint32_t wipe_lines;
+        std::optional<float> lines;  // none: no wipe
+        bool crosshair;
+    };
+    for (const Case c : {Case{3, true, 0, 49.0f, false}, Case{3, false, 120, 120.0f, false},
+                         Case{5, true, 0, std::nullopt, true}, Case{16, true, 0, std::nullopt, true}}) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot << " net " << c.net);
+        Hud hud;
+        hud.in.multiplayer = true;
+        hud.in.local_slot = c.slot;
+        hud.in.slot_wipes[3] = 50;
+        hud.in.net_wipes[1] = c.net;
+        hud.in.wipe_lines = c.wipe_lines;
+        const std::vector<DecodedItem> items = hud.items();
+        const std::vector<DecodedItem> wipe = with_key(items, key_of(WIPE_SPRITE)),
+                                       edge = with_key(items, key_of(WIPE_EDGE_SPRITE));
+        EXPECT_EQ(with_key(items, key_of(kit::CROSSHAIR)).size(), c.crosshair ? 1u : 0u);
+        if (!c.lines) {
+            EXPECT_TRUE(wipe.empty());
+            continue;
+        }
+        ASSERT_EQ(wipe.size(), 1u);
+        ASSERT_EQ(edge.size(), 1u);
+        EXPECT_FLOAT_EQ(wipe[0].height, *c.lines);
+        EXPECT_FLOAT_EQ(edge[0].height, std::min(448.0f - *c.lines, *c.lines));
+        // The frame goes on under the wipe: the ammunition count is drawn.
+        EXPECT_FALSE(glyphs(items).empty());
+    }
+}
+
 TEST(HudCrosshair, StyleColourAndVisibility) {
     struct Case {
         const char* name;
