@@ -56,7 +56,6 @@
 #include "net/session.hpp"
 #include "platform/opener.hpp"
 #include "platform/window.hpp"
-#include "ui/menu_logic.hpp"
 #include "ui/movie_player.hpp"
 
 namespace gw::app {
@@ -233,8 +232,6 @@ struct App {
     std::optional<TextTable> text_table;
     std::optional<std::filesystem::path> config_folder;
     ActionElfTables exe_tables;
-    // The front end's page logic and the movies it plays.
-    std::unique_ptr<ui::MenuLogic> menu_logic = std::make_unique<ui::LeastMenuLogic>();
     // The disc's movies; their sound opens on `audio_host` once `play_movies_on_host` is run.
     std::unique_ptr<ui::MovieService> movies;
     // Makes `movies` the disc's, their sound on `audio_host` (none: silent),
@@ -268,6 +265,8 @@ struct App {
     // The NPC pool the developer commands spawn from, and what they spawned.
     DevNpcRecords dev_npcs;
     std::unique_ptr<DevWindow> dev_window;  // the panel's own window; none until one is made
+    // The dev window took the wheel step whose device event comes next.
+    bool dev_wheel_taken = false;
     std::shared_ptr<DevHttpShared> dev_http;
     DevStatusClock dev_status_clock;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace gw {
@@ -116,6 +117,45 @@ void utf8_append(std::string& out, char32_t code) {
         out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
         out += static_cast<char>(0x80 | (code & 0x3F));
     }
+}
+
+namespace {
+
+// A surrogate in its three-byte form (ED A0..BF 80..BF) at s[at]: its unit.
+std::optional<char32_t> encoded_surrogate(std::string_view s, std::size_t at) {
+    if (at + 3 > s.size() || static_cast<unsigned char>(s[at]) != 0xED) return std::nullopt;
+    const auto b1 = static_cast<unsigned char>(s[at + 1]), b2 = static_cast<unsigned char>(s[at + 2]);
+    if (b1 < 0xA0 || b1 > 0xBF || b2 < 0x80 || b2 > 0xBF) return std::nullopt;
+    return static_cast<char32_t>(0xD000 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+}
+
+}  // namespace
+
+std::string clipboard_text(std::string_view s, std::size_t max_units) {
+    std::string out;
+    std::size_t units = 0, at = 0;
+    while (at < s.size() && units < max_units && s[at] != '\0') {
+        char32_t code = 0;
+        if (const std::optional<char32_t> high = encoded_surrogate(s, at)) {
+            at += 3;
+            const std::optional<char32_t> low = *high < 0xDC00 ? encoded_surrogate(s, at) : std::nullopt;
+            if (low && *low >= 0xDC00 && units + 2 <= max_units) {
+                at += 3;
+                code = 0x10000 + ((*high - 0xD800) << 10) + (*low - 0xDC00);
+            } else {
+                code = 0xFFFD;  // unpaired, or its pair lies past the cut
+            }
+        } else {
+            const Utf8Char c = utf8_decode(s, at);
+            at += c.length;
+            code = c.code;
+            // Past the cut only the first unit would remain: unpaired.
+            if (code >= 0x10000 && units + 2 > max_units) code = 0xFFFD;
+        }
+        units += code >= 0x10000 ? 2 : 1;
+        utf8_append(out, code);
+    }
+    return out;
 }
 
 bool is_white_space(char32_t c) { return in_ranges(WHITE_SPACE, c); }

@@ -34,6 +34,13 @@ bool utf8_valid(std::string_view s);
 std::string utf8_lossy(std::span<const std::uint8_t> bytes);
 std::string utf8_lossy(std::string_view s);
 
+// Text as a clipboard of UTF-16 units hands it over, from UTF-8 (a desktop's
+// clipboard may also hold surrogates in their three-byte forms): up to the
+// first NUL, at most `max_units` UTF-16 units, a character whose second unit
+// would lie past the cut kept as its first, and every unpaired surrogate and
+// invalid sequence as U+FFFD.
+std::string clipboard_text(std::string_view s, std::size_t max_units = 4096);
+
 // Appends the UTF-8 form of a code point (U+FFFD for a surrogate or one above U+10FFFF).
 void utf8_append(std::string& out, char32_t code);
 

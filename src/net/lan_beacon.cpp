@@ -12,13 +12,8 @@ namespace gw::net {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 4> QUERY_MAGIC{'G', 'W', 'L', 'Q'};
-constexpr std::array<std::uint8_t, 4> BEACON_MAGIC{'G', 'W', 'L', 'B'};
+constexpr PacketMagic BEACON_MAGIC{'G', 'W', 'L', 'B'};
 static_assert(BEACON_GAME_NAME_LIMIT < 256 && BEACON_HOST_NAME_LIMIT < 256, "a length is one byte");
-
-bool starts_with(std::span<const std::uint8_t> bytes, const std::array<std::uint8_t, 4>& magic) {
-    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
-}
 
 }  // namespace
 
@@ -63,7 +58,7 @@ std::vector<std::uint8_t> encode_lan_beacon(const OwnLobbyEntry& entry, std::uin
 }
 
 std::optional<LanBeacon> decode_lan_beacon(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < LAN_BEACON_HEAD || !starts_with(bytes, BEACON_MAGIC)) return std::nullopt;
+    if (bytes.size() < LAN_BEACON_HEAD || !starts_with_magic(bytes, BEACON_MAGIC)) return std::nullopt;
     const std::uint8_t* p = bytes.data();
     LanBeacon beacon;
     beacon.echo = std::uint64_t{le32(p + 4)} | std::uint64_t{le32(p + 8)} << 32;
@@ -87,7 +82,7 @@ std::optional<LanBeacon> decode_lan_beacon(std::span<const std::uint8_t> bytes) 
 
 std::optional<std::vector<std::uint8_t>> answer_lan_query(std::span<const std::uint8_t> bytes,
                                                           const OwnLobbyEntry& entry) {
-    if (bytes.size() != LAN_QUERY_SIZE || !starts_with(bytes, QUERY_MAGIC)) return std::nullopt;
+    if (bytes.size() != LAN_QUERY_SIZE || !starts_with_magic(bytes, LAN_QUERY_MAGIC)) return std::nullopt;
     const std::uint64_t echo = std::uint64_t{le32(bytes.data() + 4)} | std::uint64_t{le32(bytes.data() + 8)} << 32;
     return encode_lan_beacon(entry, echo);
 }

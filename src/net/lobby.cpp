@@ -12,8 +12,8 @@ namespace gw::net {
 namespace {
 
 constexpr std::uint8_t LOBBY_VERSION = 1;
-constexpr std::array<std::uint8_t, 4> STATE_MAGIC{'G', 'W', 'L', 'S'};
-constexpr std::array<std::uint8_t, 4> EVENT_MAGIC{'G', 'W', 'L', 'E'};
+constexpr PacketMagic STATE_MAGIC{'G', 'W', 'L', 'S'};
+constexpr PacketMagic EVENT_MAGIC{'G', 'W', 'L', 'E'};
 
 // The set-up words in their order on the wire.
 constexpr std::array<std::uint32_t LobbySetup::*, 14> SETUP_WORDS{
@@ -54,10 +54,6 @@ LobbySetup load_setup(const std::uint8_t* p) {
 void store_name(std::uint8_t* p, const std::string& name) {
     const std::size_t n = std::min(name.size(), LOBBY_NAME_FIELD - 1);
     std::memcpy(p, name.data(), n);
-}
-
-bool starts_with_magic(std::span<const std::uint8_t> bytes, const std::array<std::uint8_t, 4>& magic) {
-    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/match_start.hpp"
 #include "net/session.hpp"
 
 namespace gw::net {
@@ -30,6 +31,8 @@ public:
     // was refused or there is no online state.
     virtual bool accept_pasted_code(std::string_view code) = 0;
     virtual AdoptAnswer adopt_match(const SharedSession& lobby) = 0;
+    // The host's started match: the session keeps its own copy of the record.
+    virtual void start_match(const MatchStart& start) = 0;
 };
 
 }  // namespace gw::net

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/match_start.hpp"
+#include "net/lan_discovery.hpp"
 #include "net/mp_event.hpp"
 #include "net/roster.hpp"
 #include "net/session_core.hpp"
@@ -193,6 +194,10 @@ public:
     void set_listing(std::string_view game_name, std::uint32_t map, std::uint32_t scenario,
                      std::uint8_t players) override;
     std::optional<OwnLobbyEntry> own_lobby_entry() const override { return own_lobby_entry_; }
+    // The LAN search the join page runs, stepped first in every poll; none
+    // while nobody searches.
+    std::optional<LanDiscovery>& lan_discovery() { return lan_discovery_; }
+    const std::optional<LanDiscovery>& lan_discovery() const { return lan_discovery_; }
 
     // One message of the batch and the index of the peer it goes to.
     struct Outgoing {
@@ -284,6 +289,7 @@ private:
     std::optional<LobbyState> lobby_state_;
     std::deque<LobbyEvent> lobby_events_;  // a host's, oldest first
     std::optional<OwnLobbyEntry> own_lobby_entry_;
+    std::optional<LanDiscovery> lan_discovery_;
     bool live_ = true;  // false once moved from
 };
 

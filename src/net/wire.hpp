@@ -1,10 +1,14 @@
 // Little-endian writes of the network's own datagrams: appended to the
-// datagram being built, or stored into an area already sized.
+// datagram being built, or stored into an area already sized; and the check
+// of the four-byte magic that opens each of the small packet families.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace gw::net {
@@ -33,6 +37,11 @@ inline void store_u32(std::uint8_t* p, std::uint32_t v) {
     } else {
         for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(v >> (8 * k));
     }
+}
+
+using PacketMagic = std::array<std::uint8_t, 4>;
+inline bool starts_with_magic(std::span<const std::uint8_t> bytes, const PacketMagic& magic) {
+    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
 }
 
 }  // namespace gw::net

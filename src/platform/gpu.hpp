@@ -263,6 +263,9 @@ struct PipelineDesc {
     std::optional<BlendState> blend;
     bool depth_write = false;
     CompareFunction depth_compare = CompareFunction::Always;
+    // Drawn in passes with a depth target (the renderer's), or in passes of
+    // a colour target alone.
+    bool depth_target = true;
 };
 
 struct Colour {

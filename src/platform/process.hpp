@@ -15,6 +15,13 @@
 
 namespace gw::platform {
 
+// How a child ended: its exit code, or the signal that ended it.
+struct ChildEnd {
+    std::optional<int> exit_code;
+    std::optional<int> signal;
+    bool operator==(const ChildEnd&) const = default;
+};
+
 // A started child. Waiting is optional: a child nobody waits for is left to
 // finish on its own.
 class ChildProcess {
@@ -23,9 +30,13 @@ public:
     pid_t pid() const { return pid_; }
     // Blocks until the child ends: its exit code, or 128 + the signal that ended it.
     std::expected<int, IoError> wait();
+    // Asks without waiting: none while the child runs, else how it ended.
+    // Once the end is known every later poll answers the same.
+    std::expected<std::optional<ChildEnd>, IoError> poll();
 
 private:
     pid_t pid_;
+    std::optional<ChildEnd> end_;
 };
 
 // Where the child's standard output and error go.
@@ -38,8 +49,8 @@ struct ChildSpec {
     std::filesystem::path program;  // a path; a bare name is looked up on PATH
     std::vector<std::string> args;  // after the program's own name
     std::optional<std::filesystem::path> working_folder;
-    // Both streams into one file, created (with its missing parent folders)
-    // or emptied; when it cannot be created, `output` applies instead.
+    // Both streams into one file, created (with its missing parent folders,
+    // readable by the user alone) or emptied; when it cannot be created, `output` applies instead.
     std::optional<std::filesystem::path> log;
     ChildOutput output = ChildOutput::Null;
     // For `run_child_capture` only: keep the standard error too (in

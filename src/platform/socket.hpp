@@ -1,10 +1,13 @@
-// UDP datagram sockets and their addresses. Every socket is non-blocking and
-// never shares its port: a second bind of a port that a socket holds fails.
+// UDP datagram sockets and their addresses, and a loopback TCP listener.
+// Every socket is closed in child processes. A UDP socket starts
+// non-blocking and never shares its port: a second bind of a port that a
+// socket holds fails.
 // A datagram longer than the receive buffer is reported as truncated and
 // dropped whole, never handed on cut.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -89,6 +92,9 @@ public:
     // The bound address; none when the system cannot tell.
     std::optional<SocketAddress> local_addr() const;
     std::expected<void, IoError> set_broadcast(bool on);
+    // Whether a wait on the socket returns at once. `receive` never waits
+    // either way; this matters to a caller that waits on the socket itself.
+    std::expected<void, IoError> set_nonblocking(bool on);
     // How long a blocking receive may wait; 0 is no limit. The socket does
     // not block, so this matters only to a caller that waits on it.
     std::expected<void, IoError> set_receive_timeout(std::uint32_t milliseconds);
@@ -98,5 +104,58 @@ private:
     void close();
     int fd_ = -1;
 };
+
+// One accepted TCP connection. Reads wait at most the time given; writes
+// give up after the stream's send time-out. Closed when dropped.
+class TcpStream {
+public:
+    TcpStream(TcpStream&& other) noexcept;
+    TcpStream& operator=(TcpStream&& other) noexcept;
+    TcpStream(const TcpStream&) = delete;
+    TcpStream& operator=(const TcpStream&) = delete;
+    ~TcpStream();
+
+    // Up to `buffer.size()` bytes, 0 at the end of the stream; an error when
+    // nothing came within `wait` (then `IoError::code` is `std::errc::timed_out`) or the
+    // read failed. An interrupted wait is resumed with the time that is left.
+    std::expected<std::size_t, IoError> read_some(std::span<std::uint8_t> buffer, std::chrono::milliseconds wait);
+    // Every byte, or why not; a peer that went away is an error, never a signal.
+    std::expected<void, IoError> write_all(std::span<const std::uint8_t> bytes);
+
+private:
+    friend class TcpListener;
+    explicit TcpStream(int fd) : fd_(fd) {}
+    void close();
+    int fd_ = -1;
+};
+
+// A TCP socket listening on 127.0.0.1 only. The bind fails while another
+// socket listens on the port; a port left in TIME_WAIT by an earlier run may
+// be taken again (the listener's usual SO_REUSEADDR).
+class TcpListener {
+public:
+    // `port` 0 takes a free port the system picks (see `port`).
+    static std::expected<TcpListener, IoError> bind_loopback(std::uint16_t port);
+
+    TcpListener(TcpListener&& other) noexcept;
+    TcpListener& operator=(TcpListener&& other) noexcept;
+    TcpListener(const TcpListener&) = delete;
+    TcpListener& operator=(const TcpListener&) = delete;
+    ~TcpListener();
+
+    // The bound port.
+    std::uint16_t port() const { return port_; }
+    // Waits for the next connection; an interrupted wait is resumed.
+    std::expected<TcpStream, IoError> accept();
+
+private:
+    TcpListener(int fd, std::uint16_t port) : fd_(fd), port_(port) {}
+    void close();
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// Fills `bytes` from the system's random source; false when it cannot.
+bool fill_random(std::span<std::uint8_t> bytes);
 
 }  // namespace gw::platform

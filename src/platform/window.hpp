@@ -141,6 +141,16 @@ struct DesktopRect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A square picture for the window's title bar and task bar: side × side
+// pixels of RGBA bytes, rows top to bottom.
+struct WindowIcon {
+    std::uint32_t side = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// The pointer's look over a window.
+enum class PointerShape : std::uint8_t { Arrow, Hand };
+
 struct WindowAttributes {
     std::string title;
     // Borderless full screen on the display the window opens on.
@@ -148,8 +158,19 @@ struct WindowAttributes {
     // The inner (drawable) size asked for, in physical pixels; none keeps the
     // platform's default.
     std::optional<std::pair<std::uint32_t, std::uint32_t>> inner_size;
+    // With `logical_size` the inner size is in points of the desktop (the
+    // window library's own unit), not physical pixels.
+    bool logical_size = false;
+    // The smallest inner size the user may drag it to, in points.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> min_inner_size{};
     bool visible = true;
     bool minimised = false;
+    bool resizable = true;
+    // The outer top-left corner in desktop pixels; none leaves it to the
+    // window system.
+    std::optional<std::pair<std::int32_t, std::int32_t>> position = std::nullopt;
+    // A picture the window system refuses leaves the window without one.
+    std::optional<WindowIcon> icon = std::nullopt;
 };
 
 class Window {
@@ -174,6 +195,11 @@ public:
     // window, once however often it was asked.
     virtual void request_redraw() = 0;
     virtual bool redraw_requested() const = 0;
+    // The window's whole rectangle on the desktop, its frame included; none
+    // where the platform cannot tell.
+    virtual std::optional<DesktopRect> outer_rect() const { return std::nullopt; }
+    // Hidden or minimised: nothing of it is on the screen.
+    virtual bool hidden() const { return false; }
 
     // The Vulkan instance extensions a surface of this window needs.
     virtual std::vector<std::string> vulkan_instance_extensions() const = 0;
@@ -189,12 +215,27 @@ public:
     }
     virtual std::expected<void, std::string> release_pointer() { return {}; }
     virtual void set_pointer_visible(bool /*visible*/) {}
+    virtual void set_pointer_shape(PointerShape /*shape*/) {}
+    virtual bool is_minimised() const {
+        const auto [w, h] = drawable_size();
+        return w == 0 || h == 0;
+    }
+    // Whether the window has the keyboard's focus (it is the one in front).
+    virtual bool has_focus() const { return false; }
+    // The window system's own id of the window (an X window), for another
+    // program's dialog that is to belong to it; none where there is no such id.
+    virtual std::optional<std::uint64_t> native_id() const { return std::nullopt; }
+    // The outer top-left corner in desktop pixels, where the system tells.
+    virtual std::optional<std::pair<std::int32_t, std::int32_t>> position() const { return std::nullopt; }
 
-    // The desktop's clipboard as UTF-8 text; reading says why it has none.
+    // The desktop's clipboard as UTF-8 text; reading says why it has none (an
+    // empty text is a text). What is read is cut after 4096 UTF-16 units, an
+    // unpaired surrogate read as U+FFFD (`clipboard_text`). Setting says
+    // whether the clipboard now holds the text.
     virtual std::expected<std::string, std::string> clipboard_get_text() const {
         return std::unexpected(std::string("no clipboard"));
     }
-    virtual void clipboard_set_text(std::string_view /*text*/) {}
+    virtual bool clipboard_set_text(std::string_view /*text*/) { return false; }
 };
 
 // One event of one window. A minimised window reports a resize to 0 × 0 and
@@ -228,10 +269,30 @@ struct WindowMouseButton {
 struct WindowRedrawRequested {};
 // The window moved to a display of another pixel density.
 struct WindowScaleChanged {};
+// The pointer left the window.
+struct WindowPointerLeft {};
+// A file is dragged over the window; the drag left it or was cancelled; the
+// file was dropped on it (its path).
+struct WindowFileHovered {};
+struct WindowFileHoverEnded {};
+struct WindowFileDropped {
+    std::string path;
+};
+// A wheel step over the window: in lines (a notched wheel) or, with
+// `pixels`, in pixels (a touch pad that scrolls smoothly); y up is positive.
+struct WindowWheel {
+    float dx = 0, dy = 0;
+    bool pixels = false;
+};
+// What the keyboard typed (UTF-8), apart from the key events themselves.
+struct WindowText {
+    std::string text;
+};
 
 using WindowEventKind = std::variant<WindowResized, WindowCloseRequested, WindowFocus, WindowKey,
                                      WindowPointerMoved, WindowMouseButton, WindowRedrawRequested,
-                                     WindowScaleChanged>;
+                                     WindowScaleChanged, WindowPointerLeft, WindowFileHovered,
+                                     WindowFileHoverEnded, WindowFileDropped, WindowWheel, WindowText>;
 
 struct WindowEvent {
     WindowId window = 0;
@@ -268,6 +329,16 @@ public:
     // The whole rectangle of the display the window is on (not the part left
     // by task bars), or none when the platform cannot tell.
     virtual std::optional<DesktopRect> monitor_rect(const Window& window) const = 0;
+    // The primary display's rectangle and its pixel density (dots per inch;
+    // none when it cannot be read), before any window exists; none without one.
+    struct Monitor {
+        DesktopRect rect;
+        std::optional<double> dpi;
+    };
+    virtual std::optional<Monitor> primary_monitor() { return std::nullopt; }
+    // The dots per inch the desktop lays the window's monitor out at (96 for
+    // one point per pixel), or none when the platform cannot tell.
+    virtual std::optional<float> monitor_dpi(const Window& /*window*/) const { return std::nullopt; }
     // A reader of the gamepads' events; none where the platform reads no
     // gamepad. Read on the thread that takes the window events.
     virtual std::unique_ptr<GamepadReader> gamepad_reader() { return nullptr; }

@@ -25,6 +25,7 @@ inline constexpr std::uint32_t SHOT_WIDTH = 1280, SHOT_HEIGHT = 720;
 // x, y, z, yaw, pitch (radians) and the full vertical field of view.
 struct FallbackCamera {
     float x = 0, y = 0, z = 0, yaw = 0, pitch = 0, fov = 1.0f;
+    bool operator==(const FallbackCamera&) const = default;
 };
 
 // The shot's 2-D list, made by the caller (the HUD lives above the renderer):

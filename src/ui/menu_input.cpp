@@ -414,18 +414,16 @@ bool load_profile_at(MenuState& state, std::uint64_t row, std::uint8_t from) {
     return true;
 }
 
-bool mp_pages_input(MenuState& /*state*/, MenuAction /*action*/) { return false; }
-bool online_pages_input(MenuState& /*state*/, MenuAction /*action*/) { return false; }
-
 bool menu_input(MenuState& state, MenuAction action) {
     state.hover.reset();
     state.retry_requested = 0;
     if (state.input_blocked != 0) return false;
     const ProfileBox& box = state.profile_box;
     if (box.shown == 1 && state.name_message.shown == 0 && state.profile_prompt == 0) return box_input(state, action);
-    if (state.notice) {
+    if (state.notice || state.notice_code != 0) {
         if (action != MenuAction::Accept && action != MenuAction::Back) return false;
         state.notice.reset();
+        state.notice_code = 0;
         if ((state.sound_mask & 0x01) != 0) state.sound_cues.push_back({SELECT_CUE, 0});
         return true;
     }

@@ -47,10 +47,10 @@ void open_name_entry(MenuState& state, std::uint32_t return_screen);
 // Loads the profile of a Codename or CnSelect row (2 and on).
 bool load_profile_at(MenuState& state, std::uint64_t row, std::uint8_t from);
 
-// The handlers of the pages whose actions are built with their own pages;
-// the multiplayer and online ones answer false until then. The profile
-// pages' is in ui/name_entry, the option pages' in ui/option_pages, the pause
-// and after-mission pages' in ui/pause_pages.
+// The handlers of the pages whose actions are built with their own pages:
+// the profile pages' in ui/name_entry, the option pages' in ui/option_pages,
+// the multiplayer and online pages' in ui/mp_setup, the pause and
+// after-mission pages' in ui/pause_pages.
 bool profile_pages_input(MenuState& state, MenuAction action);
 bool option_pages_input(MenuState& state, MenuAction action);
 bool mp_pages_input(MenuState& state, MenuAction action);

@@ -76,16 +76,11 @@ bool driving_level(std::uint32_t level) {
     return (level >= 0x09000001 && level <= 0x09000003) || level == 0x09000005 || level == 0x09000006;
 }
 
-// The team scenarios give every lobby player a Team row besides the Player row.
-constexpr std::uint32_t TEAM_SCENARIO_BIT = 0x20000000;
-constexpr std::uint64_t LOBBY_FIXED_ROWS = 45;
-
 // The story movies the start-up lists, until the mission list replaces them.
 constexpr std::array<std::uint32_t, 2> STORY_MOVIES{0x07370048, 0x07380048};
 constexpr std::uint32_t DEFAULT_PORT = 27420;
 constexpr std::uint32_t CREDITS_NEXT_SCREEN = 0x40000031;
 constexpr std::uint32_t CREDITS_RETURN_VALUE = 100;
-constexpr std::uint8_t NO_NET_ERROR = 0xFF;
 
 // The local match a fresh front end sets up, and the lobby it would host.
 constexpr std::uint32_t DEFAULT_SCENARIO = 1;
@@ -123,20 +118,6 @@ constexpr BotTable PRESET_BOTS{{
 
 const BotTable& preset_bots() { return PRESET_BOTS; }
 
-LobbyState LobbyState::create(const LobbyOptions& options, const BotTable& bots, std::string host_name,
-                              std::uint8_t all_unlocked, std::uint64_t unlock_mask) {
-    LobbyState lobby;
-    lobby.options = options;
-    lobby.bots = bots;
-    LobbySlot& host = lobby.slots[0];
-    host.name = std::move(host_name);
-    host.ready = 1;
-    host.present = 1;
-    lobby.is_host = 1;
-    lobby.all_unlocked = all_unlocked;
-    lobby.unlock_mask = unlock_mask;
-    return lobby;
-}
 
 std::uint32_t page_screen(Page page) { return info(page).screen; }
 
@@ -244,14 +225,9 @@ MenuState MenuState::reset(bool all_unlocked) {
     setup.enviro = DEFAULT_ENVIRO;
     setup.bots = PRESET_BOTS;
     state.port = DEFAULT_PORT;
-    const LobbyOptions lobby{.scenario = DEFAULT_SCENARIO,
-                             .map = DEFAULT_LOBBY_MAP,
-                             .radar = DEFAULT_RADAR,
-                             .limit = DEFAULT_LIMIT,
-                             .duration = DEFAULT_DURATION,
-                             .player_mods = DEFAULT_PLAYER_MODS,
-                             .enviro = DEFAULT_ENVIRO};
-    state.lobby = LobbyState::create(lobby, PRESET_BOTS, std::string(HOST_NAME), 0, 0);
+    state.lobby = LobbyState::create(DEFAULT_SCENARIO, DEFAULT_LOBBY_MAP, 0, DEFAULT_RADAR, 0, DEFAULT_LIMIT,
+                                     DEFAULT_DURATION, DEFAULT_PLAYER_MODS, DEFAULT_ENVIRO, PRESET_BOTS,
+                                     std::string(HOST_NAME), 0, 0);
     state.movie_list.assign(STORY_MOVIES.begin(), STORY_MOVIES.end());
     state.credits_next = CREDITS_NEXT_SCREEN;
     state.credits_return_value = CREDITS_RETURN_VALUE;
@@ -282,12 +258,8 @@ std::uint64_t menu_row_count(const MenuState& state) {
             return state.profile_names.size() + 2;
         case Page::Results:
             return state.results_failed != 0 ? 2 : 1;
-        case Page::MpOnlineLobby: {
-            const auto present = static_cast<std::uint64_t>(
-                std::ranges::count_if(state.lobby.slots, [](const LobbySlot& s) { return s.present != 0; }));
-            const bool teams = (state.lobby.options.scenario & TEAM_SCENARIO_BIT) != 0;
-            return LOBBY_FIXED_ROWS + (teams ? 2 * present : present);
-        }
+        case Page::MpOnlineLobby:
+            return state.lobby.row_count();
         case Page::CheatMedal:
             return state.cheat_medals.size();
         default:

@@ -19,6 +19,10 @@
 #include "game/mp/mp_hud.hpp"
 #include "game/mp/match_start.hpp"
 #include "net/mp_net.hpp"
+#include "ui/lobby_state.hpp"
+#include "ui/match_start.hpp"
+#include "ui/mp_setup.hpp"
+#include "ui/online_flow.hpp"
 #include "ui/option_settings.hpp"
 
 namespace gw::ui {
@@ -256,132 +260,8 @@ constexpr std::uint32_t front_end_sound(std::uint32_t music_choice) {
     return music_choice == FRONT_END_SOUND_ALT_CHOICE ? FRONT_END_SOUND_ALT : FRONT_END_SOUND;
 }
 
-// The lobby's match settings as the menu script's lobby line prints them:
-// 15 bot entries and 16 player entries, used or not.
-struct LobbyPlayer {
-    bool present = false;
-    std::string name;
-    std::uint32_t character = 0;
-    std::uint32_t team = 0;
-    std::uint8_t ready = 0;
-    bool operator==(const LobbyPlayer&) const = default;
-};
-struct LobbySetup {
-    // One bot entry as the line prints it.
-    struct Bot {
-        bool enabled = false;
-        std::uint32_t character = 0;
-        std::int32_t skill = 0;
-        std::uint8_t team = 0;
-        std::int32_t fourth = 0;  // the entry's fourth setting
-        std::int32_t health = 0;
-        bool operator==(const Bot&) const = default;
-    };
-    bool host = false;
-    std::uint64_t own = 0;
-    std::uint32_t scenario = 0;
-    std::uint32_t map = 0;
-    std::uint32_t weapon_set = 0;
-    std::int32_t limit = 0;
-    std::int32_t duration = 0;
-    std::uint32_t friendly_fire = 0;
-    std::array<std::uint32_t, 2> player_mod{};
-    std::uint32_t radar = 0;
-    std::array<std::uint32_t, 5> enviro_mod{};
-    std::array<Bot, 15> bots{};
-    std::array<LobbyPlayer, 16> players{};
-    std::uint64_t focus = 0;
-    bool operator==(const LobbySetup&) const = default;
-};
-
-// One bot slot of a match setup: its seven settings (the first is the
-// skill, 1, 3, 5 or 8), its character, whether it plays, its side in a team
-// scenario and whether the skill was set by hand.
-struct LobbyBot {
-    std::array<std::int32_t, 7> params{};
-    std::uint32_t skin = 0;
-    std::uint8_t enabled = 0;
-    std::uint8_t skin_flag = 0;
-    std::uint8_t skill_set = 0;
-    bool operator==(const LobbyBot&) const = default;
-};
-
-inline constexpr std::size_t BOT_COUNT = 15;
-using BotTable = std::array<LobbyBot, BOT_COUNT>;
 // The bots every fresh front end offers, none of them playing.
 const BotTable& preset_bots();
-
-// The local match setup the multiplayer pages edit.
-struct MpSetup {
-    std::uint32_t scenario = 0;
-    std::uint32_t map = 0;
-    std::int32_t duration = 0;  // minutes; -1 unlimited
-    std::int32_t limit = 0;
-    std::uint32_t friendly_fire = 0;
-    std::uint32_t weapon_set = 0;
-    std::uint32_t radar = 0;
-    std::array<std::uint32_t, 5> enviro{};
-    std::array<std::uint32_t, 2> player_mods{};
-    std::uint64_t unlock_mask = 0;  // the multiplayer rewards the loaded profile earned
-    BotTable bots{};
-    std::uint32_t page_mode = 0;
-    std::uint64_t page_value = 0;
-    bool operator==(const MpSetup&) const = default;
-};
-
-// One of the four players at this machine.
-struct LocalPlayer {
-    std::string name;
-    std::uint64_t index = 0;
-    std::uint32_t join_state = 0;  // 0 not joined, 1 choosing a name, 5 joined
-    std::uint32_t team = 0;
-    std::uint32_t skin = 0;
-    std::uint8_t joined = 0;
-    std::uint8_t connected = 0;
-    bool operator==(const LocalPlayer&) const = default;
-};
-
-// The match options a lobby starts from.
-struct LobbyOptions {
-    std::uint32_t scenario = 0;
-    std::uint32_t map = 0;
-    std::uint32_t weapon_set = 0;
-    std::uint32_t radar = 0;
-    std::uint32_t friendly_fire = 0;
-    std::int32_t limit = 0;
-    std::int32_t duration = 0;
-    std::array<std::uint32_t, 2> player_mods{};
-    std::array<std::uint32_t, 5> enviro{};
-    bool operator==(const LobbyOptions&) const = default;
-};
-
-// One player slot of the online lobby.
-struct LobbySlot {
-    std::string name;
-    std::uint32_t skin = 0;
-    std::uint32_t team = 0;
-    std::uint32_t ping = 0;
-    std::uint8_t ready = 0;
-    std::uint8_t present = 0;
-    bool operator==(const LobbySlot&) const = default;
-};
-
-// The host's online lobby: the options, bots and player slots it shares
-// with the joined machines.
-struct LobbyState {
-    LobbyOptions options;
-    BotTable bots{};
-    std::array<LobbySlot, 16> slots{};
-    std::uint64_t own_slot = 0;
-    std::uint64_t cursor = 0;
-    std::uint8_t is_host = 0;
-    std::uint8_t all_unlocked = 0;
-    std::uint64_t unlock_mask = 0;
-    // The lobby a host opens: slot 0 holds the host, ready; every other slot is empty.
-    static LobbyState create(const LobbyOptions& options, const BotTable& bots, std::string host_name,
-                             std::uint8_t all_unlocked, std::uint64_t unlock_mask);
-    bool operator==(const LobbyState&) const = default;
-};
 
 // How this machine was online in the match that just ended.
 struct OnlineEntry {
@@ -627,7 +507,14 @@ struct MenuState {
     std::array<LocalPlayer, 4> local_players{};
     std::uint64_t scenario_cursor = 0;
     std::uint64_t map_cursor = 0;
+    std::uint64_t options_cursor = 0;
+    std::uint64_t bots_cursor = 0;
+    std::uint64_t bot_slot = 0;  // the bot being edited, 0..3
+    std::uint64_t bot_choice_cursor = 0;
+    Page confirm_return_page = Page::MpScenario;  // where Back on the confirm page goes
     LobbyState lobby;
+    // Where a hosted match's seed comes from.
+    WallClock wall_clock = &system_wall_clock_ns;
     // The match being started, kept for the application.
     std::optional<mp::MatchStart> match_start;
 
@@ -646,8 +533,9 @@ struct MenuState {
     std::unique_ptr<net::MpNet> mpnet;  // none until the online pages create one
     // Whether the online match has started (the online pages' entries are below).
     bool match_started = false;
-    // A network or report notice shown over the page.
+    // A network or report notice shown over the page, and a notice by text id (0: none).
     std::optional<std::string> notice;
+    std::uint32_t notice_code = 0;
 
     // A briefing decoded ahead of the movie of state 6 (the movie itself is
     // the flow's `movie_level`), whether that movie was tried, and the flow's
@@ -689,13 +577,16 @@ struct MenuState {
     std::optional<script::Profile> profile_copy;
     std::optional<ProfileValues> profile_values;
     SettingsExtras settings_extras;  // beside `options`, the settings block
-    // The multiplayer lobby's settings while the online pages hold a lobby.
-    std::optional<LobbySetup> lobby_setup;
 
     // The online pages' entries: hosting and the port typed on the host
     // page, the text typed on the join page and the one its confirm key took,
     // and how this machine was online in the match that just ended.
     std::uint8_t hosting = 0;
+    // The client's connection: 0 none, 1 connecting, 2 refused, 3 timed
+    // out, 4 in the host's lobby, 5 joining a match in progress.
+    std::uint8_t net_state = 0;
+    std::vector<GameListing> game_list;
+    std::optional<NetRetry> net_retry;
     std::uint32_t port = 0;
     std::string join_text;
     std::string join_target;

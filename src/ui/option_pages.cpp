@@ -19,8 +19,6 @@ constexpr std::int32_t SCREEN_X_STEP = 12;
 constexpr std::int32_t SCREEN_Y_STEP = 4;
 constexpr std::uint64_t SCREEN_ADJUST_ROW = 6;
 
-constexpr std::uint32_t HANDICAP_OPTION = 0x1000011c;
-constexpr std::uint32_t MP_PLAYER_OPTION = 0x10000128;
 constexpr std::uint32_t SCREEN_ADJUST_ACTION = 0x10000137;
 constexpr std::uint32_t AV_DEFAULTS_ACTION = 0x100001a3;
 constexpr std::uint32_t CREDITS_ACTION = 0x10000138;

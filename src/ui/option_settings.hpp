@@ -26,6 +26,9 @@ inline constexpr std::uint32_t EFFECTS_VOLUME_OPTION = 0x10000134;
 inline constexpr std::uint32_t MUSIC_VOLUME_OPTION = 0x10000135;
 inline constexpr std::uint32_t INVERT_LOOK_OPTION = 0x100000C9;
 inline constexpr std::uint32_t TOGGLE_CROUCH_OPTION = 0x10000125;
+// The multiplayer handicap, and the per-player option the match takes as its map-marker flag.
+inline constexpr std::uint32_t HANDICAP_OPTION = 0x1000011C;
+inline constexpr std::uint32_t MP_PLAYER_OPTION = 0x10000128;
 // The two screen offsets, kept with the options but without a row or default.
 inline constexpr std::uint32_t SCREEN_X_OPTION = 0x30C75C;
 inline constexpr std::uint32_t SCREEN_Y_OPTION = 0x30C760;

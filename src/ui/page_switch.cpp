@@ -46,7 +46,6 @@ constexpr std::uint32_t BONUS_SCREEN = 0x40000038;
 constexpr std::uint32_t MISSION_SELECT_SCREEN = 0x4000001C;
 constexpr std::uint8_t BOX_CLOSED_STATE = 0xFF;
 // A local player who took part in the match.
-constexpr std::uint32_t JOINED_STATE = 5;
 // Tier kinds whose rewards open multiplayer options, and the bits a mask can hold.
 constexpr std::uint32_t MP_REWARD_KIND_A = 2;
 constexpr std::uint32_t MP_REWARD_KIND_B = 3;

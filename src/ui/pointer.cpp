@@ -140,7 +140,7 @@ bool box_shown(const MenuState& state) { return state.restart_box != 0 || state.
 
 // Notices, the pause detail view and movie pages keep the pointer from the rows.
 bool pointer_blocked(const MenuState& state) {
-    return state.notice.has_value() || state.pause_detail != 0 || state.movie_page != 0 || state.movie_page2 != 0;
+    return state.notice.has_value() || state.notice_code != 0 || state.pause_detail != 0 || state.movie_page != 0 || state.movie_page2 != 0;
 }
 
 void hover_page(MenuState& state, float x, float y) {

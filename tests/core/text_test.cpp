@@ -78,6 +78,38 @@ TEST(Utf8, AppendsEveryLengthAndReplacesWhatIsNoCharacter) {
     EXPECT_EQ(out, "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+// What a clipboard of UTF-16 units hands over: cut after 4096 units (a pair
+// never split: its first half alone is unpaired), stopped at a NUL, and each
+// unpaired surrogate, in either of its byte forms, one U+FFFD.
+TEST(ClipboardText, CutsAtUnitsAndReplacesUnpairedSurrogates) {
+    const std::string clef = "\xF0\x9D\x84\x9E";  // U+1D11E, two units
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Row {
+        const char* name;
+        std::string in;
+        std::size_t max_units;
+        std::string out;
+    };
+    const Row rows[] = {
+        {"5000 units are read as 4096", std::string(5000, 'a'), 4096, std::string(4096, 'a')},
+        {"exactly the cut", std::string(4096, 'b'), 4096, std::string(4096, 'b')},
+        {"a pair kept whole", "x" + clef + "y", 4096, "x" + clef + "y"},
+        {"a pair across the cut", "ab" + clef, 3, "ab" + fffd},
+        {"a pair that just fits", "a" + clef, 3, "a" + clef},
+        {"stops at a NUL", std::string("ab\0cd", 5), 4096, "ab"},
+        {"empty", "", 4096, ""},
+        {"lone high surrogate", "a\xED\xA0\x80" "b", 4096, "a" + fffd + "b"},
+        {"lone low surrogate", "\xED\xB0\x80", 4096, fffd},
+        {"encoded pair joined", "\xED\xA0\xB4\xED\xB4\x9E", 4096, clef},
+        {"low before high", "\xED\xB4\x9E\xED\xA0\xB4", 4096, fffd + fffd},
+        {"a bad byte", "a\xFF" "b", 4096, "a" + fffd + "b"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(clipboard_text(row.in, row.max_units), row.out);
+    }
+}
+
 TEST(TextHelpers, TrimUnicodeWhiteSpaceButNeverABadSequence) {
     struct Row {
         std::string_view in, out;

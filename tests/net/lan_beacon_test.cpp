@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/net/lobby_entry_kit.hpp"
+
 namespace gw::net {
 namespace {
 
@@ -11,17 +13,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 const Bytes QUERY{'G', 'W', 'L', 'Q', 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
 
-OwnLobbyEntry entry() {
-    OwnLobbyEntry e;
-    e.game_name = "Player's game";
-    e.host_name = "Player";
-    e.map = 0x07000021;
-    e.scenario = 0x20000004;
-    e.port = 27020;
-    e.running = true;
-    e.players = 3;
-    return e;
-}
+OwnLobbyEntry entry() { return test::sample_lobby_entry(); }
 
 TEST(LanBeacon, AnswersAQueryWithTheEntryAndTheQuerysEcho) {
     const std::optional<Bytes> answer = answer_lan_query(QUERY, entry());

@@ -1,6 +1,7 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -42,6 +43,48 @@ TEST(ChildProcesses, CaptureOutputUpToItsCapAndTellHowTheChildEnded) {
     const auto where = run_child_capture(in_folder, 4096);
     ASSERT_TRUE(where.has_value());
     EXPECT_EQ(where->output, std::filesystem::canonical(dir.path()).string() + "\n");
+}
+
+// A child is asked without waiting: nothing while it runs, then how it ended,
+// the same answer again however often it is asked (the child is reaped once).
+TEST(ChildProcesses, PollTellsARunningChildFromAnEndedOne) {
+    test::TempDir dir;
+    const std::filesystem::path gate = dir.path() / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    struct Row {
+        const char* name;
+        std::string script;
+        ChildEnd end;
+    };
+    const Row rows[] = {
+        {"exit 0", "exit 0", {0, std::nullopt}},
+        {"exit 3", "exit 3", {3, std::nullopt}},
+        {"killed", "kill -KILL $$", {std::nullopt, 9}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The child waits on the gate until the test opens it.
+        auto child = spawn_child(shell("read x < " + gate.string() + "; " + row.script));
+        ASSERT_TRUE(child.has_value());
+        const auto running = child->poll();
+        ASSERT_TRUE(running.has_value());
+        EXPECT_EQ(*running, std::nullopt);
+        const int fd = ::open(gate.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "go\n", 3), 3);
+        ::close(fd);
+        std::optional<ChildEnd> end;
+        while (!end) {
+            const auto asked = child->poll();
+            ASSERT_TRUE(asked.has_value());
+            end = *asked;
+        }
+        EXPECT_EQ(*end, row.end);
+        const auto again = child->poll();
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(*again, row.end);
+        EXPECT_EQ(child->wait(), row.end.exit_code ? *row.end.exit_code : 128 + *row.end.signal);
+    }
 }
 
 TEST(ChildProcesses, CaptureTheErrorStreamBesideTheOutputWithoutStalling) {

@@ -1,11 +1,24 @@
 // Datagram sockets on the loopback addresses: address texts both ways, exact
-// comparison, ports that are held, and datagrams longer than the buffer.
+// comparison, ports that are held, and datagrams longer than the buffer; the
+// loopback TCP listener: its port, a held port, reads that wait and end.
 #include "platform/socket.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -155,6 +168,109 @@ TEST(UdpSocket, SetsBroadcastAndTimeout) {
     ASSERT_TRUE(socket.has_value());
     EXPECT_TRUE(socket->set_broadcast(true).has_value());
     EXPECT_TRUE(socket->set_receive_timeout(1).has_value());
+}
+
+// The socket descriptors this process holds, by number.
+std::set<int> socket_fds() {
+    std::set<int> out;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(entry.path(), ec);
+        if (!ec && target.string().starts_with("socket:")) out.insert(std::stoi(entry.path().filename().string()));
+    }
+    return out;
+}
+
+// The open-file flags the system reports for a descriptor (its own octal).
+int fd_flags(int fd) {
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    for (std::string word; info >> word;) {
+        if (word == "flags:") {
+            std::string octal;
+            info >> octal;
+            return std::stoi(octal, nullptr, 8);
+        }
+    }
+    return -1;
+}
+
+// Read from the system's own account of the descriptor, not from the calls made.
+TEST(UdpSocket, OpensCloseOnExecAndSwitchesBlocking) {
+    const std::set<int> before = socket_fds();
+    auto socket = UdpSocket::bind(LOOPBACK_ANY);
+    ASSERT_TRUE(socket.has_value());
+    std::vector<int> added;
+    std::ranges::set_difference(socket_fds(), before, std::back_inserter(added));
+    ASSERT_EQ(added.size(), 1u);
+    const int fd = added[0];
+    EXPECT_NE(fd_flags(fd) & O_CLOEXEC, 0);
+    EXPECT_NE(fd_flags(fd) & O_NONBLOCK, 0);
+    ASSERT_TRUE(socket->set_nonblocking(false).has_value());
+    EXPECT_EQ(fd_flags(fd) & O_NONBLOCK, 0);
+    EXPECT_NE(fd_flags(fd) & O_CLOEXEC, 0);
+    // A receive still returns at once with nothing waiting.
+    std::array<std::uint8_t, 16> buffer{};
+    EXPECT_FALSE(socket->receive(buffer).has_value());
+    ASSERT_TRUE(socket->set_nonblocking(true).has_value());
+    EXPECT_NE(fd_flags(fd) & O_NONBLOCK, 0);
+}
+
+// A client of the test's own, connected to the listener's port.
+int connect_to(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    return fd;
+}
+
+TEST(TcpListener, TakesAFreePortAndRefusesOneThatIsListenedOn) {
+    std::expected<TcpListener, IoError> first = TcpListener::bind_loopback(0);
+    ASSERT_TRUE(first) << first.error().text;
+    EXPECT_NE(first->port(), 0);
+    const std::expected<TcpListener, IoError> second = TcpListener::bind_loopback(first->port());
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().code, std::errc::address_in_use);
+}
+
+TEST(TcpListener, ReadsWaitAtMostTheirTimeAndEndAtTheStreamsEnd) {
+    std::expected<TcpListener, IoError> listener = TcpListener::bind_loopback(0);
+    ASSERT_TRUE(listener);
+    const int client = connect_to(listener->port());
+    std::expected<TcpStream, IoError> stream = listener->accept();
+    ASSERT_TRUE(stream);
+    std::array<std::uint8_t, 8> buffer{};
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::expected<std::size_t, IoError> idle = stream->read_some(buffer, std::chrono::milliseconds(200));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(idle);
+    EXPECT_EQ(idle.error().code, std::errc::timed_out);
+    EXPECT_GE(waited, std::chrono::milliseconds(190));
+    EXPECT_LT(waited, std::chrono::seconds(2));
+
+    ASSERT_EQ(::send(client, "hello", 5, MSG_NOSIGNAL), 5);
+    const std::expected<std::size_t, IoError> got = stream->read_some(buffer, std::chrono::seconds(5));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*got)), "hello");
+    const std::string reply = "answer";
+    EXPECT_TRUE(stream->write_all(std::span(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size())));
+    char back[16] = {};
+    EXPECT_EQ(::recv(client, back, sizeof back, 0), 6);
+    ::close(client);
+    const std::expected<std::size_t, IoError> end = stream->read_some(buffer, std::chrono::seconds(5));
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, 0u);
+}
+
+TEST(FillRandom, TwoDrawsDiffer) {
+    // Two draws of 64 bytes agree only by a chance of 2^-512.
+    std::array<std::uint8_t, 64> a{}, b{};
+    ASSERT_TRUE(fill_random(a));
+    ASSERT_TRUE(fill_random(b));
+    EXPECT_NE(a, b);
 }
 
 }  // namespace

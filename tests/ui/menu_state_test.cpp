@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "support/ui/menu_kit.hpp"
@@ -38,9 +39,9 @@ TEST(PageTable, EveryPageRoundTripsAndNoOtherIdIsAPage) {
 TEST(MenuRowCount, FixedAndComputedCounts) {
     auto lobby = [](int present, std::uint32_t scenario) {
         MenuState m = test::MenuKit().page(Page::MpOnlineLobby).build();
-        m.lobby.options.scenario = scenario;
-        m.lobby.slots = {};  // the host's own slot is not counted twice
-        for (int i = 0; i < present; ++i) m.lobby.slots[static_cast<std::size_t>(i * 2)].present = 1;
+        m.lobby.scenario = scenario;
+        m.lobby.players = {};  // the host's own slot is not counted twice
+        for (int i = 0; i < present; ++i) m.lobby.players[static_cast<std::size_t>(i * 2)].present = 1;
         return m;
     };
     MenuState medals = test::MenuKit().page(Page::CheatMedal).build();
@@ -157,10 +158,14 @@ TEST(MenuReset, AFreshStateHoldsExactlyItsDefaults) {
     }
 
     // The host's lobby: the setup's options on its own map, the host alone and ready.
-    EXPECT_EQ(m.lobby.options, (LobbyOptions{1, 0x07000024, 0, 1, 0, 10, 10, {0, 1}, {2, 0, 0, 0, 0}}));
+    const LobbyState& l = m.lobby;
+    EXPECT_EQ(std::tie(l.scenario, l.map, l.weapon_set, l.radar, l.friendly_fire, l.limit, l.duration),
+              std::make_tuple(1u, 0x07000024u, 0u, 1u, 0u, 10, 10));
+    EXPECT_EQ(l.player_mods, (std::array<std::uint32_t, 2>{0, 1}));
+    EXPECT_EQ(l.enviro, (std::array<std::uint32_t, 5>{2, 0, 0, 0, 0}));
     EXPECT_EQ(m.lobby.bots, preset_bots());
-    EXPECT_EQ(m.lobby.slots[0], (LobbySlot{"Player 1", 0, 0, 0, 1, 1}));
-    for (std::size_t i = 1; i < m.lobby.slots.size(); ++i) EXPECT_EQ(m.lobby.slots[i], LobbySlot{}) << i;
+    EXPECT_EQ(m.lobby.players[0], (LobbyPlayer{"Player 1", 0, 0, 0, 1, 1}));
+    for (std::size_t i = 1; i < m.lobby.players.size(); ++i) EXPECT_EQ(m.lobby.players[i], LobbyPlayer{}) << i;
     EXPECT_EQ(m.lobby.is_host, 1);
     EXPECT_EQ(m.lobby.all_unlocked, 0);
     EXPECT_EQ(m.lobby.unlock_mask, 0u);

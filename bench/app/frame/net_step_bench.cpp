@@ -22,6 +22,7 @@
 #include "game/sim/net_inputs.hpp"
 #include "game/sim/sim.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/app/match_rows.hpp"
 
 namespace {
 
@@ -37,22 +38,10 @@ mp::MatchStart bench_match() {
     return s;
 }
 
-// Slot 0 and slot 1 walking, turning and now and then firing.
-net::TickRow bench_row(std::uint32_t t) {
-    net::TickRow row{};
-    row[0].analog = {1.0f, t % 90 < 45 ? 0.5f : -0.5f, 0.01f, 0.0f};
-    row[0].byte_c = 2;
-    row[1].analog = {-1.0f, 0.0f, -0.02f, 0.0f};
-    row[1].byte_c = 2;
-    row[1].buttons[5] = t % 30 < 10;
-    row[1].flags[2] = t % 30 == 0;
-    return row;
-}
-
 const std::vector<net::TickRow>& bench_rows() {
     static const std::vector<net::TickRow> rows = [] {
         std::vector<net::TickRow> out;
-        for (std::uint32_t t = 0; t < ROWS; ++t) out.push_back(bench_row(t));
+        for (std::uint32_t t = 0; t < ROWS; ++t) out.push_back(test::duel_walk_row(t));
         return out;
     }();
     return rows;

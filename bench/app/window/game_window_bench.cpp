@@ -21,14 +21,9 @@ using namespace gw::app;
 using Clock = std::chrono::steady_clock;
 
 bool display_ready(benchmark::State& state) {
-    const auto display = test::virtual_display();
-    if (!display) {
-        state.SkipWithError(("no virtual X display: " + display.error()).c_str());
-        return false;
-    }
-    setenv("DISPLAY", display->c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    return true;
+    const std::optional<std::string> why = test::use_virtual_display();
+    if (why) state.SkipWithError(("no virtual X display: " + *why).c_str());
+    return !why;
 }
 
 double ms(std::chrono::nanoseconds n) { return std::chrono::duration<double, std::milli>(n).count(); }

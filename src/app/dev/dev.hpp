@@ -22,7 +22,8 @@ struct WeaponTable;
 
 namespace gw::render {
 struct DrawList2d;
-}
+struct DrawFrame2d;
+}  // namespace gw::render
 
 namespace gw::app {
 
@@ -237,6 +238,10 @@ struct DevPanel {
     // Carries out the panel's own part of an action and says what the game
     // is to do about it.
     virtual DevActionResult apply(App& app, const DevAction& action, Vec3 camera, float heading, bool noclip);
+    // This frame's AI overlay (while `ai_overlay` is on) and in-game panel box
+    // (while `open` is on) at the window's aspect ratio; `view_projection`
+    // places the world-space lines. Nothing without the level's HUD font.
+    render::DrawFrame2d handle_key(const App& app, float aspect, const std::array<float, 16>& view_projection) const;
     // God mode, infinite ammunition and no reload, once a frame after the ticks.
     void apply_cheats(App& app);
 

@@ -158,13 +158,6 @@ void top_up_held_clip(const DevPanel& panel, sim::Sim& sim) {
 
 }  // namespace
 
-// The in-game panel's hit test comes with its drawing; until then no row is
-// under the pointer.
-std::optional<std::uint32_t> DevPanel::select(const App& /*app*/, std::array<float, 2> /*pointer*/,
-                                              float /*aspect*/) const {
-    return std::nullopt;
-}
-
 DevActionResult DevPanel::apply(App& app, const DevAction& a, Vec3 camera, float heading, bool noclip) {
     DevActionResult r;
     std::string& m = r.message;

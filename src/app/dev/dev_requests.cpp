@@ -5,11 +5,15 @@
 #include <iterator>
 #include <utility>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "app/app.hpp"
 #include "app/draw/screenshots.hpp"
 #include "core/diag.hpp"
+#include "core/text.hpp"
+#include "formats/exe/weapon.hpp"
+#include "formats/text/text_table.hpp"
 
 namespace gw::app {
 
@@ -46,7 +50,111 @@ Vec3 free_camera_step(const InputState& input, float dt) {
     return p;
 }
 
-void dev_status_json(const App& /*app*/, DevHttpShared& /*shared*/) {}
+void append_json_text(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        if (c == '\\' || c == '"') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
+        } else {
+            out.push_back(c);
+        }
+    }
+}
+
+namespace {
+
+std::string_view json_bool(bool on) { return on ? "true" : "false"; }
+
+// A text from the table, trimmed; empty when the table, the id or the text is missing.
+std::string table_text(const TextTable* texts, std::uint32_t id) {
+    if (texts == nullptr || id == 0) return {};
+    const std::optional<std::string_view> text = texts->get(id);
+    return text ? std::string(trim_white_space(*text)) : std::string();
+}
+
+// The document is written into fmt's own buffer, which formats in place,
+// with its rows' formats compiled (a panel of 91 weapons writes one row per
+// weapon twice a second); it becomes a string once, at the end.
+using JsonOut = fmt::memory_buffer;
+
+// The text escaped into `scratch` (kept between rows, so most rows allocate nothing).
+std::string_view json_text(std::string& scratch, std::string_view text) {
+    scratch.clear();
+    append_json_text(scratch, text);
+    return scratch;
+}
+
+void append_current(JsonOut& out, const sim::Sim& sim, const TextTable* texts, std::string& scratch) {
+    const player::WeaponState& gun = sim.player.weapon;
+    const std::uint8_t id = gun.current;
+    std::string name, fire_mode, ammo;
+    if (sim.weapons && id != 0 && id < sim.weapons->weapons.size()) {
+        const WeaponTable& t = *sim.weapons;
+        name = weapon_display_name(texts, t, id);
+        fire_mode = table_text(texts, t.word_at(id, 0));
+        const std::uint8_t kind = t.ammo_type(id);
+        const std::uint32_t ammo_text = t.ammo_text_id(kind);
+        ammo = ammo_text == 0 ? fmt::format("ammo type {}", kind) : table_text(texts, ammo_text);
+    }
+    const auto to = std::back_inserter(out);
+    fmt::format_to(to, FMT_COMPILE(R"({{"weapon":{},"name":"{}",)"), id, json_text(scratch, name));
+    fmt::format_to(to, FMT_COMPILE(R"("fire_mode":"{}",)"), json_text(scratch, fire_mode));
+    fmt::format_to(to, FMT_COMPILE(R"("ammo_type":"{}","clip":{},"spare":{}}})"), json_text(scratch, ammo), gun.clip,
+                   gun.reserve);
+}
+
+void append_weapon(JsonOut& out, const WeaponListEntry& w, std::string& name, std::string& ammo) {
+    fmt::format_to(std::back_inserter(out),
+                   FMT_COMPILE(R"({{"id":{},"name":"{}","label":{},"clip":{},"ammo":"{}","fp":{},"gadget":{},"sel":{},)"
+                               R"("held":{},"tp":{},"proj":{},"cls":{}}})"),
+                   w.id, json_text(name, w.name), w.label, w.clip, json_text(ammo, w.ammo), json_bool(w.fp),
+                   json_bool(w.gadget), json_bool(w.sel), w.held, w.tp, w.proj, w.cls);
+}
+
+void append_text(JsonOut& out, std::string_view text) { out.append(text.data(), text.data() + text.size()); }
+
+}  // namespace
+
+std::string dev_status_json(const App& app) {
+    if (!app.scene) return std::string(DEV_STATUS_NO_LEVEL);
+    struct Skin {
+        std::uint32_t skin = 0, free = 0, total = 0;
+    };
+    std::vector<Skin> skins;
+    for (const NpcPoolEntry& e : app.dev_npcs.pool) {
+        auto found = std::ranges::find(skins, e.skin, &Skin::skin);
+        if (found == skins.end()) found = skins.insert(skins.end(), Skin{e.skin, 0, 0});
+        ++found->total;
+        if (pool_entry_free(app.dev_npcs, e)) ++found->free;
+    }
+    std::uint64_t stamp = 0;
+    for (const Skin& s : skins) stamp += s.free;
+
+    JsonOut out;
+    std::string name, ammo;
+    fmt::format_to(std::back_inserter(out), R"({{"level":"{:08x}","stamp":{},"current":)", app.level_id, stamp);
+    const TextTable* texts = app.text_table ? &*app.text_table : nullptr;
+    if (app.scene->scene.sim)
+        append_current(out, *app.scene->scene.sim, texts, name);
+    else
+        append_text(out, "{}");
+    append_text(out, R"(,"weapons":[)");
+    bool first = true;
+    for (const WeaponListEntry& w : weapon_list(app)) {
+        if (!std::exchange(first, false)) out.push_back(',');
+        append_weapon(out, w, name, ammo);
+    }
+    append_text(out, R"(],"npcs":[)");
+    first = true;
+    for (const Skin& s : skins) {
+        if (!std::exchange(first, false)) out.push_back(',');
+        fmt::format_to(std::back_inserter(out), R"({{"skin":"{:08x}","free":{},"total":{}}})", s.skin, s.free, s.total);
+    }
+    append_text(out, "]}");
+    return fmt::to_string(out);
+}
 
 namespace {
 
@@ -121,7 +229,7 @@ DevRequestsOutcome dev_requests(App& app, float dt, const DevCommandRunner& run)
     if (outcome.commands != 0 || level != s.level || s.frames / DEV_STATUS_PERIOD != period_before) {
         s.level = level;
         if (app.dev_http) {
-            dev_status_json(app, *app.dev_http);
+            app.dev_http->set_status(dev_status_json(app));
             outcome.status_written = true;
         }
     }

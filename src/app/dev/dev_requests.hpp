@@ -49,8 +49,15 @@ DevRequestsOutcome dev_requests(App& app, float dt, const DevCommandRunner& run)
 // The same with the developer tools' own `run_dev_command`.
 DevRequestsOutcome dev_requests(App& app, float dt);
 
-// Writes the developer status (level, player, frame rate) into the shared
-// record; writes nothing until the developer tools fill it.
-void dev_status_json(const App& app, DevHttpShared& shared);
+// The HTTP panel's status document: the loaded level, the weapon in the
+// player's hand, the listed weapons and the NPC pool's skins, on one line.
+// Names are escaped for JSON: backslash, double quote and every control
+// character below U+0020.
+std::string dev_status_json(const App& app);
+// The fixed document while no level is loaded.
+inline constexpr std::string_view DEV_STATUS_NO_LEVEL =
+    R"({"level":"none","stamp":0,"current":{},"weapons":[],"npcs":[]})";
+// A text as the inside of a JSON string, by the document's rule above.
+void append_json_text(std::string& out, std::string_view text);
 
 }  // namespace gw::app

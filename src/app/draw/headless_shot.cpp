@@ -442,15 +442,25 @@ void animate_page_picture(LoadedLevel& level, std::string_view page, std::uint32
 }
 
 std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::string_view digits) {
-    auto& locks = sim.drones.locks.locks;
-    if (lock >= locks.size() || locks[lock].lock_kind != 0) return std::unexpected(Error("no such kind-0 lock"));
-    if (!std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::unexpected(Error("--keypad: digits only"));
-    objects::Lock& target = locks[lock];
+    // `lock` counts the keypad locks alone, in list order.
+    objects::Lock* target = nullptr;
+    std::uint32_t passed = 0;
+    for (objects::Lock& l : sim.drones.locks.locks) {
+        if (l.lock_kind != 0) continue;
+        if (passed++ == lock) {
+            target = &l;
+            break;
+        }
+    }
+    if (target == nullptr) return std::unexpected(Error("no such kind-0 lock"));
+    // The digits before a character that is none stay entered.
+    const std::size_t typed_count =
+        static_cast<std::size_t>(std::ranges::find_if(digits, [](char c) { return c < '0' || c > '9'; }) - digits.begin());
+    target->digits = static_cast<std::uint8_t>(std::min<std::size_t>(typed_count, 0xFF));
+    if (typed_count < digits.size()) return std::unexpected(Error("--keypad: digits only"));
     const NumberResult<std::uint32_t> typed = parse_u32(digits);
     // No digits, or the lock's own code: the next lock pass opens it.
-    if (digits.empty() || (typed && *typed == target.code)) target.opened = true;
-    target.digits = static_cast<std::uint8_t>(std::min<std::size_t>(digits.size(), 0xFF));
+    if (digits.empty() || (typed && *typed == target->code)) target->opened = true;
     return {};
 }
 
@@ -714,13 +724,18 @@ std::expected<ShotReplay, Error> shot_replay(LoadedLevel& level, const GameArgs&
 }  // namespace
 
 std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraState& camera, const GameArgs& args,
-                                             const GameOptions& options) {
+                                             const GameOptions& options, const DevPageLayer& dev_page) {
     // The simulation cannot be copied; the process ends after the shot, so
     // the shot works on the loaded level itself.
-    if (options.scenario && scenario_by_name(*options.scenario) == nullptr) {
-        std::string names;
-        for (const std::string& n : scenario_names()) names += (names.empty() ? "" : ", ") + n;
-        print(fmt::format("[dev] unknown scenario '{}'. Available: {}\n", *options.scenario, names));
+    // The scenario sets the level up before the first tick of the shot.
+    if (options.scenario) {
+        if (const Scenario* found = scenario_by_name(*options.scenario); found == nullptr) {
+            std::string names;
+            for (const std::string& n : scenario_names()) names += (names.empty() ? "" : ", ") + n;
+            print(fmt::format("[dev] unknown scenario '{}'. Available: {}\n", *options.scenario, names));
+        } else if (found->run) {
+            found->run(level.scene, print_scenario_line);
+        }
     }
     const std::uint32_t ticks = shot_tick_count(options.frame);
     if (const std::optional<std::string_view> page = args.value("--page")) animate_page_picture(level, *page, ticks);
@@ -777,11 +792,13 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
 
     std::optional<LoadingCover> cover;
     if (options.loading) cover = loading_cover(image, level, level_id, options.frame);
-    if (options.dev_page)
-        if (const std::expected<std::uint32_t, Error> page =
-                select_dev_page(page_by_name(*options.dev_page), *options.dev_page);
-            !page)
-            return std::unexpected(page.error());
+    std::optional<render::DrawFrame2d> dev_panel;
+    if (options.dev_page) {
+        const std::expected<std::uint32_t, Error> page =
+            select_dev_page(page_by_name(*options.dev_page), *options.dev_page);
+        if (!page) return std::unexpected(page.error());
+        if (dev_page) dev_panel = dev_page(level, *page);
+    }
 
     CameraState c = camera;
     if (options.mp_look && level.scene.sim) {
@@ -810,6 +827,13 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
         request.hud = [list = front->draw_list](const scene::Scene&, float, bool) { return list; };
     else
         request.hud = shot_hud(level_id, std::move(prepared), level.text_table ? &*level.text_table : nullptr);
+    if (dev_panel)
+        request.hud = [below = std::move(request.hud), panel = std::move(*dev_panel)](const scene::Scene& scene,
+                                                                                      float aspect, bool suppress) {
+            render::DrawFrame2d list = below ? below(scene, aspect, suppress) : render::DrawFrame2d{};
+            list.join(panel);
+            return list;
+        };
     render::CameraAxes axes{};
     const std::expected<render::ShotPicture, gpu::Error> shot = render::render_offscreen_shot(level.scene, request, axes);
     if (!shot) return std::unexpected(Error(shot.error().message));

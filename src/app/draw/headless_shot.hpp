@@ -160,8 +160,9 @@ CameraState shot_camera(const CameraState& start, const GameOptions& options);
 // `steps` times and drawn into its texture when the sizes match.
 void animate_page_picture(LoadedLevel& level, std::string_view page, std::uint32_t steps);
 
-// --keypad: lock number `lock` of the level's locks, a keypad lock of kind
-// 0, takes the digits; none or its own code opens it at the next lock pass.
+// --keypad: keypad lock number `lock` (the locks of kind 0 counted from 0,
+// in list order) takes the digits; none or its own code opens it at the next
+// lock pass. The digits before a character that is none stay entered.
 std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::string_view digits);
 
 // --dev-page: the page `page_by_name` found for `name`, or the error that
@@ -191,8 +192,13 @@ std::optional<FrontEndShot> front_end_shot(const GameArgs& args, const LoadedLev
 // guard's state, shots and clip.
 std::string shot_state_lines(const LoadedLevel& level, std::uint32_t ticks);
 
-// The whole path; its result is the game's result.
+// --dev-page: the developer panel open on the page, as drawn over the level
+// for the shot's aspect ratio.
+using DevPageLayer = std::function<render::DrawFrame2d(LoadedLevel& level, std::uint32_t page)>;
+
+// The whole path; its result is the game's result. `dev_page` draws the
+// panel of --dev-page after the HUD (none: the page is only checked).
 std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraState& camera, const GameArgs& args,
-                                             const GameOptions& options);
+                                             const GameOptions& options, const DevPageLayer& dev_page = {});
 
 }  // namespace gw::app

@@ -116,8 +116,10 @@ ScreenCover screen_cover(App& app, const CoverInputs& in) {
         }
     }
 
+    // The panel's AI overlay or open box, or either of the frame's two overlays.
     if (app.dev_panel && layers.dev_overlay &&
-        (app.dev_panel->overlay_flags[0] != 0 || app.dev_panel->overlay_flags[1] == 1))
+        (app.dev_panel->ai_overlay || app.dev_panel->open || app.dev_panel->overlay_flags[0] != 0 ||
+         app.dev_panel->overlay_flags[1] == 1))
         list.join(layers.dev_overlay(app, in.aspect, in.view_proj));
 
     const float fps = app.frame_timing.fps.value;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <tuple>
 
+#include "core/console_convert.hpp"
 #include "core/short_list.hpp"
 #include "core/text.hpp"
 
@@ -273,16 +274,16 @@ std::expected<GameOptions, Error> read_game_options(const GameArgs& args) {
     const auto mp_look = required(args, "--mp-look", text::MP_LOOK_NEEDS);
     if (!mp_look) return std::unexpected(mp_look.error());
     if (*mp_look) {
+        // Up to four floats; the slot is the first made a slot number
+        // (toward zero, saturating, a negative one or NaN giving 0).
         TextPieces pieces(**mp_look, ',');
-        const std::optional<NumberResult<std::uint32_t>> slot = next_integer(pieces);
-        if (!*slot) return std::unexpected(number_error(slot->error()));
-        std::vector<float> rest;
+        std::vector<float> values;
         while (const std::optional<NumberResult<float>> f = next_float(pieces)) {
             if (!*f) return std::unexpected(number_error(f->error()));
-            rest.push_back(**f);
+            values.push_back(**f);
         }
-        if (rest.size() > 3) return std::unexpected(Error(std::string(text::MP_LOOK_NEEDS)));
-        o.mp_look = MpLookValue{**slot, nth(rest, 0), nth(rest, 1), nth(rest, 2)};
+        if (values.empty() || values.size() > 4) return std::unexpected(Error(std::string(text::MP_LOOK_NEEDS)));
+        o.mp_look = MpLookValue{saturate_u32(values[0]), nth(values, 1), nth(values, 2), nth(values, 3)};
     }
 
     if (const auto v = args.value("--debris-probe"))

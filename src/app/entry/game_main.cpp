@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/dev/dev_overlay.hpp"
 #include "app/draw/headless_shot.hpp"
 #include "app/draw/screen_cover.hpp"
 #include "app/entry/config_dir.hpp"
+#include "app/frame/bug_replay.hpp"
 #include "app/frame/level_audio.hpp"
 #include "app/frame/menu_requests.hpp"
 #include "core/number_text.hpp"
@@ -263,6 +265,7 @@ void build_app(Startup& st) {
     const GameOptions& o = st.options;
     App& app = st.app.emplace(st.s.now);
     connect_screen_overlays(app.screen_layers);
+    connect_dev_layers(app.screen_layers);
     app.aspect_ratio = st.s.env("GW_WIDESCREEN") ? 16.0f / 9.0f : 4.0f / 3.0f;
     app.camera = st.camera;
     app.audio_host = std::move(st.audio_host);
@@ -293,10 +296,11 @@ void dev_tools(Startup& st) {
     if (st.options.panel) {
         if (std::optional<std::shared_ptr<DevHttpShared>> server = st.s.start_dev_http(DEV_PANEL_PORT)) {
             app.dev_http = std::move(*server);
-            st.print(fmt::format("dev panel: open http://127.0.0.1:{}/ in a browser (beside the game window)\n",
-                                 DEV_PANEL_PORT));
+            st.print_error(fmt::format("dev panel: open http://127.0.0.1:{} in a browser (beside the game window)\n",
+                                       DEV_PANEL_PORT));
         } else {
-            st.print(fmt::format("dev panel: port {} busy (another gw-view?) — panel not started\n", DEV_PANEL_PORT));
+            st.print_error(
+                fmt::format("dev panel: port {} busy (another gw-view?) — panel not started\n", DEV_PANEL_PORT));
         }
     }
     if (st.options.arena) {
@@ -305,7 +309,7 @@ void dev_tools(Startup& st) {
     }
     if (st.options.scenario && app.dev_panel) {
         if (const Scenario* found = st.s.scenario_by_name(*st.options.scenario)) {
-            if (found->run) found->run(app);
+            if (found->run && app.scene) found->run(app.scene->scene, print_scenario_line);
             app.dev_panel->scenario = found->name;
         } else {
             st.print(fmt::format("[dev] unknown scenario '{}'. Available: {}\n", *st.options.scenario,
@@ -597,7 +601,10 @@ StartupServices production_startup_services(int argc, char** argv) {
     s.load_level = [](LoadRequest request) { return load_level(std::move(request)); };
     s.load_level_default = load_level_default;
     s.start_animations = start_animations_text;
-    s.run_headless_shot = run_headless_shot;
+    s.run_headless_shot = [](LoadedLevel& level, const CameraState& camera, const GameArgs& game_args,
+                             const GameOptions& options) {
+        return run_headless_shot(level, camera, game_args, options, dev_page_panel);
+    };
     s.create_window_loop = create_window_loop;
     s.load_action_elf_tables = load_action_elf_tables;
     s.start_level_audio = [](LoadedLevel& level) {

@@ -12,14 +12,6 @@
 #include "ui/movie_source.hpp"
 
 namespace gw::app {
-namespace {
-
-Error not_built(std::string_view option) { return Error(not_built_text(option)); }
-
-}  // namespace
-
-std::string not_built_text(std::string_view option) { return fmt::format("{}: not built yet", option); }
-
 void install_crash_hooks() {
     // A fault the program did not raise gets the crash log alone, at a path
     // fixed now: its handler may not allocate.
@@ -42,12 +34,6 @@ std::expected<void, Error> movie_probe(const std::filesystem::path& image, std::
     return ui::movie_probe(*opened, movie, frame, shot, folder);
 }
 
-std::expected<std::vector<std::string>, Error> bug_replay(const std::filesystem::path& /*image*/,
-                                                          const std::filesystem::path& /*archive*/,
-                                                          const std::optional<std::filesystem::path>& /*shot*/) {
-    return std::unexpected(not_built("--bug-replay"));
-}
-
 std::expected<Replay, Error> start_recording(App& app, std::string_view file, std::string_view level_file,
                                              const std::optional<std::string>& scenario, bool dev) {
     if (!app.scene) return std::unexpected(Error(std::string(NO_SIM_TO_RECORD)));
@@ -55,12 +41,6 @@ std::expected<Replay, Error> start_recording(App& app, std::string_view file, st
     if (app.scene->scene.sim) options = replay_options_of(app.scene->options);
     return Replay::start_recording(*app.scene, file, level_file, scenario, dev, options);
 }
-
-std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t /*port*/) { return std::nullopt; }
-
-const Scenario* scenario_by_name(std::string_view /*name*/) { return nullptr; }
-
-std::vector<std::string> scenario_names() { return {}; }
 
 std::string start_animations_text(const LoadedLevel& level, std::optional<std::uint64_t> sequence) {
     return level.scene.start_animations(sequence.has_value(), sequence.value_or(0));

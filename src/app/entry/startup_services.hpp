@@ -19,6 +19,7 @@
 #include "app/dev/dev.hpp"
 #include "app/dev/dev_http.hpp"
 #include "app/dev/panel_query.hpp"
+#include "app/dev/scenarios.hpp"
 #include "app/reports/replay.hpp"
 #include "core/borrow_cell.hpp"
 #include "core/error.hpp"
@@ -36,35 +37,15 @@ using DevState = DevPanel;
 // A running online match's session behind its borrow cell, shared with the front end.
 using Session = BorrowCell<net::Session>;
 
-// A developer scenario: a named set-up of the level for a feature test.
-struct Scenario {
-    std::string name;
-    std::string title;
-    std::function<void(App&)> run;
-};
-
-// The texts of the options that end the start-up while their subsystem is not built.
-std::string not_built_text(std::string_view option);
-
 // The process's failure hooks, newest first: the crash report, then the
 // crash log, then the default report; and the crash log of a fatal signal.
 void install_crash_hooks();
 
 std::expected<void, Error> movie_probe(const std::filesystem::path& image, std::string_view movie, std::uint32_t frame,
                                        const std::filesystem::path& shot);
-std::expected<std::vector<std::string>, Error> bug_replay(const std::filesystem::path& image,
-                                                          const std::filesystem::path& archive,
-                                                          const std::optional<std::filesystem::path>& shot);
 // --record: a recorder over the App's loaded level and its option flags.
 std::expected<Replay, Error> start_recording(App& app, std::string_view file, std::string_view level_file,
                                              const std::optional<std::string>& scenario, bool dev);
-
-// None while no server exists.
-std::optional<std::shared_ptr<DevHttpShared>> start_dev_http(std::uint16_t port);
-// None while no scenario is known.
-const Scenario* scenario_by_name(std::string_view name);
-// The scenario names, joined by ", " where they are printed.
-std::vector<std::string> scenario_names();
 
 // The text of the level's start animation at the index; the animation list is
 // not built yet.

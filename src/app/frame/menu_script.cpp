@@ -15,7 +15,7 @@
 #include "core/short_list.hpp"
 #include "core/switches.hpp"
 #include "core/text.hpp"
-#include "ui/menu_logic.hpp"
+#include "ui/lobby_state.hpp"
 #include "ui/pointer.hpp"
 
 namespace gw::app {
@@ -44,10 +44,12 @@ std::optional<ui::MenuAction> command_input(std::string_view name) {
 
 void walk_to_row(App& app, std::string_view label) {
     for (int step = 0; step < ROW_WALK_LIMIT && app.front_end; ++step) {
-        const auto [rows, current] = app.menu_logic->draw_mp_setup_rows(*app.front_end);
+        ui::LobbyState& lobby = app.front_end->lobby;
+        const std::vector<ui::SetupRow> rows = lobby.rows();
+        const std::uint64_t current = lobby.cursor;
         std::size_t target = rows.size();
         for (std::size_t i = 0; i < rows.size(); ++i)
-            if (ui::mp_setup_kind_text(rows[i]) == label) {
+            if (ui::setup_row_kind_text(rows[i].kind, rows[i].number) == label) {
                 target = i;
                 break;
             }
@@ -76,8 +78,7 @@ void execute(App& app, const ScriptCommand& cmd, std::string& log) {
     } else if (cmd.name == "shot") {
         log += fmt::format("[spot] {}\n", save_screenshot(app));
     } else if (cmd.name == "lobby") {
-        if (app.front_end && app.front_end->lobby_setup)
-            log += fmt::format("[lobby] {}\n", match_summary_line(*app.front_end->lobby_setup));
+        if (app.front_end) log += fmt::format("[lobby] {}\n", match_summary_line(app.front_end->lobby));
     } else if (cmd.name == "bksp") {
         backspace(app, cmd.count);
     } else if (cmd.name.starts_with("row=")) {

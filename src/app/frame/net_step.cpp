@@ -68,23 +68,30 @@ std::vector<JoinEvent> replay_join_events(const std::vector<net::CatchUpEntry>& 
     return out;
 }
 
-std::expected<LateJoinLoaded, std::string> late_join_load(const LateJoinRequest& request) {
+std::expected<LoadedLevel, Error> load_match_arena(const std::filesystem::path& image, const mp::MatchStart& setup) {
     LoadRequest load;
-    load.image_path = request.image;
-    load.level_name = fmt::format("{:08x}.bin", request.setup.arena);
+    load.image_path = image;
+    load.level_name = fmt::format("{:08x}.bin", setup.arena);
     load.arena = true;
-    load.mp_setup = request.setup;
+    load.mp_setup = setup;
     std::expected<LoadedLevel, Error> loaded = load_level(std::move(load));
+    if (!loaded || !loaded->scene.sim) return loaded;
+    sim::Sim& sim = *loaded->scene.sim;
+    // Every machine's match starts its network stream from the same value.
+    const SlotSeeds seeds = late_join_seeds(0);
+    sim.player.replay_stream.parked = Rng{0, seeds.a, seeds.b};
+    duel_aid(sim, DuelAidSwitches::from_environment());
+    return loaded;
+}
+
+std::expected<LateJoinLoaded, std::string> late_join_load(const LateJoinRequest& request) {
+    std::expected<LoadedLevel, Error> loaded = load_match_arena(request.image, request.setup);
     if (!loaded) return std::unexpected(fmt::format("late join: the arena load failed: {}", error_chain_text(loaded.error())));
     if (!loaded->scene.sim || !loaded->scene.sim->mp) return std::unexpected(std::string("late join: the scene has no sim"));
 
     LateJoinLoaded out{std::move(*loaded), std::nullopt, 0, false};
     scene::Scene& scene = out.level.scene;
     sim::Sim& sim = *scene.sim;
-    // Every machine's match starts its network stream from the same value.
-    const SlotSeeds seeds = late_join_seeds(0);
-    sim.player.replay_stream.parked = Rng{0, seeds.a, seeds.b};
-    duel_aid(sim, DuelAidSwitches::from_environment());
 
     if (request.tick >= request.base_tick) {
         const std::uint64_t last = request.tick - request.base_tick;

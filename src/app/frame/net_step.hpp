@@ -5,7 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <vector>
+
+#include "app/load/loaded_level.hpp"
+#include "core/error.hpp"
+#include "game/mp/match_start.hpp"
 
 #include "game/objects/inventory.hpp"
 #include "game/sim/component_hashes.hpp"
@@ -29,6 +35,13 @@ NetSwitches net_switches(const net::InputRecord& record);
 // the combat step, the match's table of slot positions filled; returns the
 // tick's component hashes. `local_slot` is 0..15.
 sim::ComponentHashes step_net_remotes(scene::Scene& scene, const net::TickRow& row, std::uint64_t local_slot);
+
+// The arena of a match as a machine that did not see it start loads it: the
+// level "{arena:08x}.bin" loaded for the match header, and, when it has a
+// simulation, the network stream's fixed start and the duel aid applied. A
+// late join and a desync report's replay both start from here, so that they
+// replay the same match. The error is the load's own.
+std::expected<LoadedLevel, Error> load_match_arena(const std::filesystem::path& image, const mp::MatchStart& setup);
 
 // The weapons a player owns in a match, in the order of the weapon set, each
 // with whether its entry is of kind 4. Nothing calls it yet: it is the list

@@ -2,30 +2,31 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <vector>
+#include <variant>
 
 #include "app/entry/config_dir.hpp"
 #include "app/launcher/disc_check.hpp"
-#include "app/launcher/launcher_handoff.hpp"
+#include "app/launcher/game_watch.hpp"
+#include "app/launcher/launcher_app.hpp"
+#include "app/launcher/launcher_gpu.hpp"
 #include "app/launcher/launcher_settings.hpp"
 #include "app/launcher/notices.hpp"
 #include "app/launcher/state_picture.hpp"
 #include "app/launcher/text.hpp"
 #include "app/launcher/update_install.hpp"
 #include "app/launcher/update_thread.hpp"
+#include "app/reports/report_archive.hpp"
 #include "platform/thread.hpp"
+#include "platform/window.hpp"
+#include "render/gpu_device.hpp"
 
 namespace gw::app {
 namespace {
-
-// How often the launcher looks at the update thread's messages while it waits
-// for the final one: the pace of the launcher's frames.
-constexpr std::chrono::milliseconds UPDATE_POLL{16};
 
 // The chores of the launcher's own folder: the notices file, the game copy an
 // older version left there, and the clean-up of the previous update's files.
@@ -40,17 +41,59 @@ void tend_own_folder() {
     });
 }
 
-// The new version in place at `exe`: this launcher starts it with its own
-// arguments. The path is the one found at start: the running executable's own
-// path now names its ".old" copy.
-std::expected<void, IoError> restart_launcher(const std::filesystem::path& exe, std::span<const std::string> args) {
-    platform::ChildSpec spec;
-    spec.program = exe;
-    spec.args.assign(args.begin() + (args.empty() ? 0 : 1), args.end());
-    spec.output = platform::ChildOutput::Inherit;
-    const std::expected<platform::ChildProcess, platform::SpawnError> child = platform::spawn_child(spec);
-    if (!child) return std::unexpected(child.error().io);
-    return {};
+// The page's state at start: the disc of the command line (remembered when
+// it passes) or the remembered one, developer mode from the settings, and an
+// unsent crash report.
+LauncherState start_state(const std::optional<std::string>& disc_argument,
+                          const std::optional<std::filesystem::path>& folder) {
+    LauncherState state;
+    const std::optional<std::filesystem::path> settings_file =
+        folder ? std::optional(*folder / "launcher.toml") : std::nullopt;
+    bool read_settings = true;
+    if (disc_argument) {
+        std::expected<CheckedDisc, std::string> checked = check_disc(*disc_argument);
+        if (checked) {
+            (void)remember_disc(*disc_argument, settings_file);
+            state.disc = std::move(*checked);
+            read_settings = false;  // developer mode starts off
+        } else {
+            state.message = std::move(checked.error());
+        }
+    }
+    if (read_settings && settings_file) {
+        const LauncherSettings settings = load_launcher_settings(*settings_file);
+        state.dev = settings.dev;
+        if (settings.iso) {
+            std::expected<CheckedDisc, std::string> checked = check_disc(*settings.iso);
+            if (checked)
+                state.disc = std::move(*checked);
+            else if (!state.message)
+                state.message = fmt::format("{}: {}", *settings.iso, checked.error());
+        }
+    }
+    if (std::optional<PendingCrashReport> crash = find_pending_crash_report(folder)) {
+        state.message = std::string(CRASHED_LAST_TIME);
+        state.crash = std::move(*crash);
+    }
+    return state;
+}
+
+// The window loop: events, then the update tick, then a sleep until the
+// tick's wake-up time.
+void run_launcher_loop(LauncherApp& app, platform::WindowSystem& windows) {
+    launcher_window_new(app, windows, render::default_instance_maker());
+    while (!app.loop.exit) {
+        for (const platform::Event& event : windows.poll_events()) {
+            const auto* e = std::get_if<platform::WindowEvent>(&event);
+            if (e == nullptr || !app.window || e->window != app.window->id()) continue;
+            app.window_event(e->kind);
+            if (app.loop.exit) return;
+        }
+        app.loop.wake_at.reset();
+        launcher_update_tick(app);
+        if (app.loop.exit) return;
+        std::this_thread::sleep_until(app.loop.wake_at.value_or(LauncherClock::now() + VISIBLE_WAKE));
+    }
 }
 
 }  // namespace
@@ -59,61 +102,24 @@ std::expected<void, Error> launcher_main(std::span<const std::string> args) {
     const std::span<const std::string> options = args.subspan(args.empty() ? 0 : 1);
     if (const std::optional<std::string> shot = option_value(options, "--shot"))
         return write_state_picture(options, *shot, system_font_roots());
-    // The disc image is the first argument that is not an option; the other
-    // such arguments (a level) follow it to the game.
-    std::optional<std::string> image;
-    std::vector<std::string> rest;
-    for (const std::string& a : args.subspan(args.empty() ? 0 : 1)) {
+    std::optional<std::string> disc_argument;
+    for (const std::string& a : options) {
         if (a.starts_with("--")) continue;
-        if (!image) image = a;
-        else rest.push_back(a);
+        disc_argument = a;
+        break;
     }
-    if (!image) return std::unexpected(Error("no disc image given (glasswingport IMAGE [LEVEL])"));
-    // The game runs in the executable's folder, so a path relative to the
-    // launcher's folder must be made absolute here to name the same file there.
-    if (!image->empty()) {
-        std::error_code failed;
-        std::filesystem::path full = std::filesystem::absolute(*image, failed);
-        if (failed)
-            return std::unexpected(Error(fmt::format("can't resolve the disc image {}: {}", *image, failed.message())));
-        image = std::move(full).string();
-    }
-    std::expected<std::filesystem::path, Error> exe = launcher_path();
-    if (!exe) return std::unexpected(exe.error());
+    std::optional<FontSet> fonts = find_system_fonts(system_font_roots());
+    if (!fonts) return std::unexpected(Error(fmt::format("no usable system font ({})", FONT_FAMILY)));
+    LauncherApp app;
+    app.services = production_launcher_services(args);
+    app.state = start_state(disc_argument, config_dir());
     tend_own_folder();
-    LauncherState state;
-    std::optional<platform::Receiver<UpdateMsg>> updates = start_update_thread(state);
-    const std::optional<std::filesystem::path> folder = config_dir();
-    std::optional<std::filesystem::path> log, settings_file;
-    if (folder) {
-        log = *folder / "gw-view.log";
-        settings_file = *folder / "launcher.toml";
-    }
-    // A disc that passes the check is remembered for the next start (a save
-    // that fails changes nothing here); one that does not still goes to the
-    // game, which says what it cannot read.
-    if (check_disc(*image)) (void)remember_disc(*image, settings_file);
-    const bool dev = settings_file && load_launcher_settings(*settings_file).dev;
-    // The game starts once the update thread has said its last word: an
-    // installed update starts the new launcher in this one's place.
-    while (updates) {
-        if (apply_update_messages(state, updates)) {
-            const std::expected<void, IoError> restarted = restart_launcher(*exe, args);
-            if (restarted) return {};
-            state.status = fmt::format("Updated \u2014 restart the launcher to use it ({}).", restarted.error().text);
-            break;
-        }
-        if (updates) std::this_thread::sleep_for(UPDATE_POLL);
-    }
-    std::expected<platform::ChildProcess, Error> child = relaunch_as_game(*exe, *image, log, dev, rest);
-    if (!child) return std::unexpected(child.error());
-    const std::expected<int, IoError> code = child->wait();
-    if (!code) return std::unexpected(Error::from(code.error()));
-    if (*code == 0) return {};
-    Error ended(fmt::format("the game ended with exit code {}", *code));
-    if (log)
-        if (std::optional<std::string> line = read_text_file(*log)) ended.with_cause(std::move(*line));
-    return std::unexpected(std::move(ended));
+    app.updates = start_update_thread(app.state);
+    app.fonts = std::move(*fonts);
+    app.started_at = app.services.now();
+    const std::unique_ptr<platform::WindowSystem> windows = platform::open_sdl_window_system();
+    run_launcher_loop(app, *windows);
+    return {};
 }
 
 }  // namespace gw::app

@@ -1,8 +1,8 @@
-// The launcher face, in its least form until the launcher's own window
-// exists: it hands the disc image on the command line to a game process (in
-// developer mode when launcher.toml says so), remembers the image there when
-// it passes the disc check, and reports how the game ended. With "--shot
-// PATH" it writes a picture of the launcher's page instead (state_picture.hpp).
+// The launcher face: its window shows the disc image of the command line or
+// the one launcher.toml remembers, offers an unsent crash report, looks for
+// updates, and starts the game on PLAY, closing once the game's window is on
+// screen. With "--shot PATH" it writes a picture of the launcher's page
+// instead (state_picture.hpp).
 #pragma once
 
 #include <expected>

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t LOG_LINE_CHARACTERS = 140;
 // A log larger than this is not read at all: the launcher only wants its
-// first line, and a runaway log must not be loaded whole.
+// last line, and a runaway log must not be loaded whole.
 constexpr std::uint64_t MAX_TEXT_FILE_BYTES = 64ull << 20;
 constexpr std::size_t MAX_CHOSEN_PATH_CHARACTERS = 4096;
 constexpr std::string_view PICK_TITLE = "Select your X-9: Glasswing disc image";
@@ -58,12 +58,13 @@ std::expected<std::filesystem::path, Error> launcher_path() {
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
     const std::optional<std::string> text = read_config_text(path, MAX_TEXT_FILE_BYTES);
     if (!text) return std::nullopt;
+    // From the end: a failing game's last words are what explain its end.
     std::string_view rest = *text;
     while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        const std::size_t start = rest.find_last_of('\n');
+        std::string_view line = start == std::string_view::npos ? rest : rest.substr(start + 1);
+        rest = start == std::string_view::npos ? std::string_view() : rest.substr(0, start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
         line = trim_white_space(line);
         if (!line.empty()) return std::string(first_characters(line, LOG_LINE_CHARACTERS));
     }

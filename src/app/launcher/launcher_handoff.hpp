@@ -1,6 +1,6 @@
 // What the launcher needs to hand a disc image to the game and watch it: the
 // game started as a child of the same executable, the executable's own path,
-// the disc-image chooser, the first line of the game's log, and the test of
+// the disc-image chooser, the last line of the game's log, and the test of
 // whether the game shows its window yet.
 #pragma once
 
@@ -30,7 +30,7 @@ std::expected<platform::ChildProcess, Error> relaunch_as_game(const std::filesys
 // The running executable, which is also the game.
 std::expected<std::filesystem::path, Error> launcher_path();
 
-// The first line of the file that is not empty once trimmed, cut to 140
+// The last line of the file that is not empty once trimmed, cut to 140
 // characters; none when the file cannot be read, is not UTF-8 or has no such line.
 std::optional<std::string> read_text_file(const std::filesystem::path& path);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/reports/report_archive.hpp"
 #include "formats/disc/disc_check.hpp"
@@ -30,6 +31,10 @@ enum class LauncherButton : std::uint8_t {
     DevToggle = 5,
     None = 255,
 };
+
+// The message of an unsent crash report found at start.
+inline constexpr std::string_view CRASHED_LAST_TIME =
+    "The game crashed last time. Please send us the crash report \u2014 it has what we need to fix it.";
 
 struct LauncherState {
     std::optional<CheckedDisc> disc;  // what PLAY starts

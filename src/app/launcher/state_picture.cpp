@@ -33,9 +33,6 @@ constexpr std::array<std::pair<std::string_view, PictureState>, 8> STATES{{
     {"crash", PictureState::Crash},
 }};
 
-constexpr std::string_view CRASHED_LAST_TIME =
-    "The game crashed last time. Please send us the crash report \u2014 it has what we need to fix it.";
-
 // A side beyond this, or a picture of more pixels than this, is refused: its
 // canvases would not fit in memory.
 constexpr std::uint32_t MAX_PICTURE_SIDE = 16384;

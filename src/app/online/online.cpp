@@ -281,6 +281,8 @@ public:
     std::optional<net::MpReach> reach_advice() override { return std::nullopt; }
     bool accept_pasted_code(std::string_view /*code*/) override { return false; }
     net::AdoptAnswer adopt_match(const net::SharedSession& /*lobby*/) override { return net::AdoptAnswer::Nothing; }
+    // The match reaches the session through the level load's match record.
+    void start_match(const MatchStart& /*start*/) override {}
 
 private:
     net::SharedSession session_;

@@ -229,6 +229,28 @@ EntrySave entry_save_of(const objects::LevelCarry& carry) {
     return s;
 }
 
+objects::LevelCarry level_carry_of(const EntrySave& s) {
+    objects::LevelCarry carry;
+    carry.health = s.pair[0];
+    carry.armour = s.pair[1];
+    carry.status = s.flag_byte;
+    carry.rounds = s.rounds_a;
+    carry.clips = s.rounds_b;
+    carry.held.assign(s.held_a.begin(), s.held_a.end());
+    carry.inventory_bytes.assign(s.held_b.begin(), s.held_b.end());
+    carry.channel_values = s.table_bytes;
+    carry.channel_sources = s.table_words;
+    if (s.block_a) {
+        objects::CarryExtras extras;
+        for (std::size_t i = 0; i < extras.words.size(); ++i)
+            extras.words[i] = s.block_a->words[2 * i] | std::uint64_t{s.block_a->words[2 * i + 1]} << 32;
+        extras.ids = s.block_a->list;
+        carry.extras = std::move(extras);
+    }
+    carry.word = s.last_word;
+    return carry;
+}
+
 std::expected<std::vector<std::uint32_t>, Error> read_u32_list(EntrySaveReader& reader, std::uint64_t count) {
     return read_list<std::uint32_t>(reader, count, read_u32_le);
 }

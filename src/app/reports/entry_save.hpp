@@ -95,5 +95,9 @@ std::vector<std::uint8_t> encode_entry_save(const EntrySave& save);
 
 // The entry save of the state a level change carried into a level.
 EntrySave entry_save_of(const objects::LevelCarry& carry);
+// The carried state an entry save gives back to the level it enters: the
+// inverse of `entry_save_of` (the blocks that record leaves out, B and C,
+// have no place in the carried state and are dropped).
+objects::LevelCarry level_carry_of(const EntrySave& save);
 
 }  // namespace gw::app

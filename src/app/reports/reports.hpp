@@ -23,7 +23,7 @@ namespace gw::app {
 // The lobby's match settings on one line, as the menu script's "lobby"
 // command prints them: the scalar settings, every enabled bot entry and
 // every present player entry by its index among all entries.
-std::string match_summary_line(const ui::LobbySetup& setup);
+std::string match_summary_line(const ui::LobbyState& lobby);
 
 class ReportService {
 public:

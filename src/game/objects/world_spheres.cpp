@@ -142,6 +142,14 @@ std::optional<WorldBlock> world_block_from_placement(const Placement& p, const L
     return b;
 }
 
+std::array<Vec3, 2> wire_end_points(const WorldBlock& b) {
+    const Turn t = console_turn(b.heading);
+    const Vec3 half = b.half_x >= b.half_z ? Vec3{t.c * b.half_x, 0.0f, -(t.s * b.half_x)}
+                                           : Vec3{t.s * b.half_z, 0.0f, t.c * b.half_z};
+    const Vec3 c = b.centre;
+    return {Vec3{c.x + half.x, c.y, c.z + half.z}, Vec3{c.x - half.x, c.y, c.z - half.z}};
+}
+
 std::vector<WorldBlock> build_world_blocks(const Level& level) {
     std::vector<WorldBlock> out;
     each_placement(level, KIND_BLOCK, [&](const Placement& p, const LevelEntity* e) {

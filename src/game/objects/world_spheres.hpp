@@ -70,6 +70,11 @@ struct WorldBlock {
     std::int16_t tag1 = 0;
 };
 
+// A kind-0x22 block is how the level places a wire. Its two end points: the
+// centre plus and minus the block's longer horizontal half extent, turned by
+// its heading as its triangles are (x along the heading's cosine).
+std::array<Vec3, 2> wire_end_points(const WorldBlock& block);
+
 std::vector<WorldSphereA> build_world_spheres_a(const Level& level);
 std::vector<WorldSphereB> build_world_spheres_b(const Level& level);
 std::vector<WorldSphereC> build_world_spheres_c(const Level& level, std::uint32_t difficulty);

@@ -81,7 +81,7 @@ std::expected<ChildProcess, SpawnError> start_child(const ChildSpec& spec, int o
         if (spec.log) {
             std::error_code ignored;
             if (spec.log->has_parent_path()) std::filesystem::create_directories(spec.log->parent_path(), ignored);
-            log.reset(::open(spec.log->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+            log.reset(::open(spec.log->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
             if (log.get() >= 0) {
                 log_copy.reset(::fcntl(log.get(), F_DUPFD_CLOEXEC, 0));
                 if (log_copy.get() < 0) return std::unexpected(SpawnError{SpawnError::Kind::Duplicate, IoError::from_errno(errno)});
@@ -153,9 +153,27 @@ int exit_code_of(int status) {
 }  // namespace
 
 std::expected<int, IoError> ChildProcess::wait() {
+    if (end_) return end_->exit_code ? *end_->exit_code : 128 + end_->signal.value_or(0);
     const std::expected<int, IoError> status = wait_status(pid_);
     if (!status) return std::unexpected(status.error());
     return exit_code_of(*status);
+}
+
+std::expected<std::optional<ChildEnd>, IoError> ChildProcess::poll() {
+    if (end_) return end_;
+    int status = 0;
+    for (;;) {
+        const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+        if (got == 0) return std::nullopt;
+        if (got == pid_) break;
+        if (errno != EINTR) return std::unexpected(IoError::from_errno(errno));
+    }
+    ChildEnd end;
+    if (WIFEXITED(status)) end.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+    else end.exit_code = 128;
+    end_ = end;
+    return end_;
 }
 
 std::expected<ChildProcess, SpawnError> spawn_child(const ChildSpec& spec) { return start_child(spec, -1); }

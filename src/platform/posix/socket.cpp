@@ -2,8 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -249,6 +253,14 @@ std::expected<void, IoError> UdpSocket::set_broadcast(bool on) {
     return {};
 }
 
+std::expected<void, IoError> UdpSocket::set_nonblocking(bool on) {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0) return std::unexpected(IoError::from_errno(errno));
+    const int wanted = on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
+    if (wanted != flags && ::fcntl(fd_, F_SETFL, wanted) != 0) return std::unexpected(IoError::from_errno(errno));
+    return {};
+}
+
 std::expected<void, IoError> UdpSocket::set_receive_timeout(std::uint32_t milliseconds) {
     timeval limit{};
     limit.tv_sec = static_cast<time_t>(milliseconds / 1000);
@@ -257,6 +269,135 @@ std::expected<void, IoError> UdpSocket::set_receive_timeout(std::uint32_t millis
         return std::unexpected(IoError::from_errno(errno));
     }
     return {};
+}
+
+}  // namespace gw::platform
+
+namespace gw::platform {
+
+namespace {
+
+// A peer that stops reading holds a write no longer than this.
+constexpr std::uint32_t SEND_TIMEOUT_MS = 2000;
+
+}  // namespace
+
+TcpStream::TcpStream(TcpStream&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+TcpStream::~TcpStream() { close(); }
+
+void TcpStream::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+std::expected<std::size_t, IoError> TcpStream::read_some(std::span<std::uint8_t> buffer,
+                                                         std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::unexpected(IoError::from_errno(ETIMEDOUT));
+        pollfd watched{fd_, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(IoError::from_errno(errno));
+        }
+        if (ready == 0) continue;  // the deadline is checked at the top
+        const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        return std::unexpected(IoError::from_errno(errno));
+    }
+}
+
+std::expected<void, IoError> TcpStream::write_all(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(IoError::from_errno(errno));
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(sent));
+    }
+    return {};
+}
+
+std::expected<TcpListener, IoError> TcpListener::bind_loopback(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+    TcpListener listener(fd, port);
+    // Only for a port an earlier run left in TIME_WAIT: on this system a
+    // second listener on a port still listened on is refused all the same.
+    const int on = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+        return std::unexpected(IoError::from_errno(errno));
+    const SystemAddress system = to_system(SocketAddress::from_ipv4({127, 0, 0, 1}, port));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&system.storage), system.length) != 0 || ::listen(fd, 16) != 0)
+        return std::unexpected(IoError::from_errno(errno));
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+        return std::unexpected(IoError::from_errno(errno));
+    const std::optional<SocketAddress> bound = from_system(storage, length);
+    if (!bound) return std::unexpected(IoError::from_errno(EAFNOSUPPORT));
+    listener.port_ = bound->port();
+    return listener;
+}
+
+TcpListener::TcpListener(TcpListener&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), port_(std::exchange(other.port_, 0)) {}
+
+TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        port_ = std::exchange(other.port_, 0);
+    }
+    return *this;
+}
+
+TcpListener::~TcpListener() { close(); }
+
+void TcpListener::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+std::expected<TcpStream, IoError> TcpListener::accept() {
+    for (;;) {
+        const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            TcpStream stream(fd);
+            timeval limit{};
+            limit.tv_sec = static_cast<time_t>(SEND_TIMEOUT_MS / 1000);
+            limit.tv_usec = static_cast<suseconds_t>((SEND_TIMEOUT_MS % 1000) * 1000);
+            (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+            return stream;
+        }
+        if (errno != EINTR) return std::unexpected(IoError::from_errno(errno));
+    }
+}
+
+bool fill_random(std::span<std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t got = ::getrandom(bytes.data(), bytes.size(), 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(got));
+    }
+    return true;
 }
 
 }  // namespace gw::platform

@@ -3,6 +3,7 @@
 // displays). SDL reports a minimised window as such, not as a 0 × 0 one: the
 // zero size is made here, from minimise and restore.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <SDL_vulkan.h>
 #include <vulkan/vulkan.h>
 
@@ -13,6 +14,7 @@
 #include <span>
 #include <utility>
 
+#include "core/text.hpp"
 #include "platform/gamepad.hpp"
 #include "platform/sdl/event_translation.hpp"
 #include "platform/window.hpp"
@@ -149,7 +151,13 @@ Key key_of(SDL_Scancode scancode) {
 class SdlWindow final : public Window {
 public:
     explicit SdlWindow(SDL_Window* window) : window_(window), id_(SDL_GetWindowID(window)) {}
-    ~SdlWindow() override { SDL_DestroyWindow(window_); }
+    ~SdlWindow() override {
+        if (hand_ != nullptr) SDL_FreeCursor(hand_);
+        if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
+        SDL_DestroyWindow(window_);
+    }
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
 
     WindowId id() const override { return id_; }
     std::string title() const override { return SDL_GetWindowTitle(window_); }
@@ -189,6 +197,20 @@ public:
     }
     void request_redraw() override { redraw_ = true; }
     bool redraw_requested() const override { return redraw_; }
+    std::optional<DesktopRect> outer_rect() const override {
+        // SDL places and sizes the client area; the frame's borders, where
+        // the window manager tells them, lie around it.
+        int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        SDL_GetWindowSize(window_, &w, &h);
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+        const double scale = scale_factor();
+        const auto px = [&](int v) { return static_cast<std::int32_t>(v * scale); };
+        return DesktopRect{px(x - left), px(y - top), px(x + w + right), px(y + h + bottom)};
+    }
+    bool hidden() const override {
+        return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0 || minimised_;
+    }
     bool take_redraw() { return std::exchange(redraw_, false); }
 
     std::vector<std::string> vulkan_instance_extensions() const override {
@@ -214,15 +236,46 @@ public:
         if (SDL_GetWindowGrab(window_) != SDL_TRUE) return std::unexpected(std::string("the pointer was not confined"));
         return {};
     }
+    // SDL tells an empty clipboard text from none only as "no text": an
+    // empty text that this window set itself reads back as empty.
     std::expected<std::string, std::string> clipboard_get_text() const override {
-        if (SDL_HasClipboardText() != SDL_TRUE) return std::unexpected(std::string("the clipboard holds no text"));
+        if (SDL_HasClipboardText() != SDL_TRUE) {
+            if (set_empty_) return std::string();
+            return std::unexpected(std::string("the clipboard holds no text"));
+        }
         char* text = SDL_GetClipboardText();
         if (text == nullptr) return std::unexpected(std::string(SDL_GetError()));
-        std::string out(text);
+        std::string out = clipboard_text(text);
         SDL_free(text);
         return out;
     }
-    void clipboard_set_text(std::string_view text) override { SDL_SetClipboardText(std::string(text).c_str()); }
+    bool clipboard_set_text(std::string_view text) override {
+        const std::string whole(text);
+        const bool set = SDL_SetClipboardText(whole.c_str()) == 0;
+        set_empty_ = set && whole.empty();
+        return set;
+    }
+    void set_pointer_shape(PointerShape shape) override {
+        SDL_Cursor*& cursor = shape == PointerShape::Hand ? hand_ : arrow_;
+        if (cursor == nullptr)
+            cursor = SDL_CreateSystemCursor(shape == PointerShape::Hand ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
+        if (cursor != nullptr) SDL_SetCursor(cursor);
+    }
+    bool is_minimised() const override {
+        return minimised_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+    }
+    std::optional<std::uint64_t> native_id() const override {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+        return static_cast<std::uint64_t>(info.info.x11.window);
+    }
+    bool has_focus() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+    std::optional<std::pair<std::int32_t, std::int32_t>> position() const override {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        return std::pair{x, y};
+    }
 
     std::expected<void, std::string> release_pointer() override {
         SDL_SetRelativeMouseMode(SDL_FALSE);
@@ -239,35 +292,53 @@ private:
     WindowId id_;
     bool redraw_ = false;
     bool minimised_ = false;
+    bool set_empty_ = false;
+    SDL_Cursor* hand_ = nullptr;
+    SDL_Cursor* arrow_ = nullptr;
 };
 
 class SdlWindowSystem final : public WindowSystem {
 public:
     std::unique_ptr<GamepadReader> gamepad_reader() override { return open_sdl_gamepad_reader(); }
     std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowAttributes& attributes) override {
-        // Video stays up for the rest of the process once started: SDL would
-        // destroy the windows that others still hold, and its X11 driver
-        // does not come up a second time.
-        if (!video_ && SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return std::unexpected(std::string(SDL_GetError()));
-        video_ = true;
-        Uint32 flags = SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (!start_video()) return std::unexpected(std::string(SDL_GetError()));
+        Uint32 flags = SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (attributes.resizable) flags |= SDL_WINDOW_RESIZABLE;
         flags |= attributes.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
         if (attributes.borderless_fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         if (attributes.minimised) flags |= SDL_WINDOW_MINIMIZED;
         // SDL's own default size, as the platform's default.
         const int w = attributes.inner_size ? static_cast<int>(attributes.inner_size->first) : 800;
         const int h = attributes.inner_size ? static_cast<int>(attributes.inner_size->second) : 600;
-        SDL_Window* made = SDL_CreateWindow(attributes.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                            std::max(w, 1), std::max(h, 1), flags);
+        // SDL places windows in points, as it sizes them; the position is
+        // in pixels of the display, which are points on every desktop that
+        // reports positions at all.
+        const int x = attributes.position ? attributes.position->first : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+        const int y = attributes.position ? attributes.position->second : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+        SDL_Window* made = SDL_CreateWindow(attributes.title.c_str(), x, y, std::max(w, 1), std::max(h, 1), flags);
         if (!made) return std::unexpected(std::string(SDL_GetError()));
+        if (attributes.icon) set_icon(made, *attributes.icon);
         auto window = std::make_shared<SdlWindow>(made);
         window->set_minimised(attributes.minimised);
-        if (attributes.inner_size && !attributes.borderless_fullscreen &&
+        if (attributes.min_inner_size)
+            SDL_SetWindowMinimumSize(made, std::max(1, static_cast<int>(attributes.min_inner_size->first)),
+                                     std::max(1, static_cast<int>(attributes.min_inner_size->second)));
+        if (attributes.inner_size && !attributes.borderless_fullscreen && !attributes.logical_size &&
             window->drawable_size() != *attributes.inner_size && !attributes.minimised)
             window->request_inner_size(attributes.inner_size->first, attributes.inner_size->second);
         windows_[window->id()] = window;
         return window;
+    }
+
+    std::optional<Monitor> primary_monitor() override {
+        if (!start_video()) return std::nullopt;
+        SDL_Rect bounds;
+        if (SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayBounds(0, &bounds) != 0) return std::nullopt;
+        Monitor monitor{DesktopRect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h}, std::nullopt};
+        float diagonal = 0, horizontal = 0, vertical = 0;
+        if (SDL_GetDisplayDPI(0, &diagonal, &horizontal, &vertical) == 0 && horizontal > 0)
+            monitor.dpi = horizontal;
+        return monitor;
     }
 
     std::vector<Event> poll_events() override { return take_events(false); }
@@ -310,6 +381,14 @@ public:
         if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return std::nullopt;
         return DesktopRect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
     }
+    // A desktop that scales its points reports it through the drawable size:
+    // 96 dots per inch for each pixel per point, as the desktops that scale
+    // by a DPI setting count it.
+    std::optional<float> monitor_dpi(const Window& window) const override {
+        auto found = windows_.find(window.id());
+        if (found == windows_.end() || found->second.expired()) return std::nullopt;
+        return static_cast<float>(96.0 * window.scale_factor());
+    }
 
     // The kinds that come in numbers (keys, buttons, wheel steps) are made in
     // place in the loop itself; a window's own events and the pointer's
@@ -332,11 +411,35 @@ public:
                     break;
                 case SDL_MOUSEWHEEL: {
                     const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                    // The window under the pointer gets the step as its own
+                    // event too; the device event stays for the game's view.
+                    out.emplace_back(std::in_place_type<WindowEvent>, e.wheel.windowID,
+                                     WindowWheel{flip * e.wheel.preciseX, flip * e.wheel.preciseY, false});
                     out.emplace_back(std::in_place_type<DeviceEvent>,
                                      WheelLines{flip * e.wheel.preciseX, flip * e.wheel.preciseY});
                     break;
                 }
+                case SDL_TEXTINPUT:
+                    if (e.text.text[0] != '\0')
+                        out.emplace_back(std::in_place_type<WindowEvent>, e.text.windowID,
+                                         WindowText{std::string(e.text.text)});
+                    break;
                 case SDL_WINDOWEVENT: translate_window_event(e.window, out); break;
+                // SDL reports a drag only once it is dropped: the drop's
+                // begin stands for the hover, its end for the hover's end.
+                case SDL_DROPBEGIN:
+                    out.emplace_back(std::in_place_type<WindowEvent>, e.drop.windowID, WindowFileHovered{});
+                    break;
+                case SDL_DROPFILE:
+                    if (e.drop.file != nullptr) {
+                        out.emplace_back(std::in_place_type<WindowEvent>, e.drop.windowID,
+                                         WindowFileDropped{std::string(e.drop.file)});
+                        SDL_free(e.drop.file);
+                    }
+                    break;
+                case SDL_DROPCOMPLETE:
+                    out.emplace_back(std::in_place_type<WindowEvent>, e.drop.windowID, WindowFileHoverEnded{});
+                    break;
                 case SDL_MOUSEMOTION: translate_motion(e.motion, out); break;
                 // SDL turns SIGTERM and SIGINT into this one event: each open
                 // window is asked to close, so the program ends the way it does
@@ -354,6 +457,27 @@ public:
     }
 
 private:
+    bool start_video() {
+        // Video stays up for the rest of the process once started: SDL would
+        // destroy the windows that others still hold, and its X11 driver
+        // does not come up a second time.
+        if (!video_ && SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        video_ = true;
+        return true;
+    }
+
+    static void set_icon(SDL_Window* window, const WindowIcon& icon) {
+        const std::size_t side = icon.side;
+        if (side == 0 || side > 1024 || icon.rgba.size() != side * side * 4) return;
+        std::vector<std::uint8_t> pixels = icon.rgba;  // SDL asks for writable pixels
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), static_cast<int>(side),
+                                                                  static_cast<int>(side), 32,
+                                                                  static_cast<int>(side * 4), SDL_PIXELFORMAT_RGBA32);
+        if (surface == nullptr) return;  // refused: no icon
+        SDL_SetWindowIcon(window, surface);
+        SDL_FreeSurface(surface);
+    }
+
     bool redraw_pending() const {
         for (const auto& [id, weak] : windows_)
             if (auto window = weak.lock(); window && window->redraw_requested()) return true;
@@ -402,6 +526,7 @@ private:
             case SDL_WINDOWEVENT_FOCUS_GAINED: out.push_back(WindowEvent{id, WindowFocus{true}}); break;
             case SDL_WINDOWEVENT_FOCUS_LOST: out.push_back(WindowEvent{id, WindowFocus{false}}); break;
             case SDL_WINDOWEVENT_DISPLAY_CHANGED: out.push_back(WindowEvent{id, WindowScaleChanged{}}); break;
+            case SDL_WINDOWEVENT_LEAVE: out.push_back(WindowEvent{id, WindowPointerLeft{}}); break;
             case SDL_WINDOWEVENT_EXPOSED:
                 if (window) window->request_redraw();
                 break;

@@ -865,13 +865,14 @@ std::expected<std::shared_ptr<RenderPipeline>, Error> VulkanDevice::create_rende
     info.pViewportState = &viewport;
     info.pRasterizationState = &raster;
     info.pMultisampleState = &multisample;
-    info.pDepthStencilState = &depth;
+    info.pDepthStencilState = desc.depth_target ? &depth : nullptr;
     info.pColorBlendState = &blend;
     info.pDynamicState = &dynamic;
     info.layout = static_cast<VkPipelineLayoutObject&>(*desc.layout).layout;
-    // Every pass of the renderer has a depth target; pipelines are made for it.
+    // Made for passes of the same shape: a depth target or none.
+    info.pDepthStencilState = desc.depth_target ? &depth : nullptr;
     info.renderPass =
-        shared_->passes->get(desc.colour_format, true, false, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+        shared_->passes->get(desc.colour_format, desc.depth_target, false, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     auto out = std::make_shared<VkPipelineObject>();
     out->core = shared_->core;
     out->serial = next_serial();

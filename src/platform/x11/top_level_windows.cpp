@@ -65,6 +65,18 @@ std::string legacy_title(Display* display, Window window) {
     return text;
 }
 
+std::vector<Window> children_of(Display* display, Window window) {
+    std::vector<Window> out;
+    Window root_back = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root_back, &parent, &children, &count) != 0 && children != nullptr) {
+        out.assign(children, children + count);
+        XFree(children);
+    }
+    return out;
+}
+
 }  // namespace
 
 void for_each_top_level_window(const std::function<WindowWalk(const TopLevelWindow&)>& visit) {
@@ -77,16 +89,14 @@ void for_each_top_level_window(const std::function<WindowWalk(const TopLevelWind
     const Atom net_name = XInternAtom(display, "_NET_WM_NAME", True);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", True);
 
-    // The window manager's list of client windows; without a window manager,
-    // the root's children are the top-level windows.
+    // The window manager's list of client windows. Without one, the root's
+    // children and their children: a window manager that keeps no list
+    // still puts each client inside a frame of its own.
     std::vector<unsigned long> windows = property_items(display, root, client_list, XA_WINDOW);
     if (windows.empty()) {
-        Window root_back = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, root, &root_back, &parent, &children, &count) != 0 && children != nullptr) {
-            windows.assign(children, children + count);
-            XFree(children);
+        for (const Window top : children_of(display, root)) {
+            windows.push_back(top);
+            for (const Window inner : children_of(display, top)) windows.push_back(inner);
         }
     }
     for (const unsigned long id : windows) {

@@ -253,7 +253,9 @@ TEST(DevRequestsCommands, CommandsQueuedFromAnotherThreadAreEachAnsweredOnce) {
     NotingRunner runner;
     constexpr int COMMANDS = 2000;
     std::thread server([shared = k.app.dev_http] {
-        for (int i = 0; i < COMMANDS; ++i) shared->push_command(fmt::format("n={}", i));
+        // A full queue refuses; the sender tries again, as a browser would.
+        for (int i = 0; i < COMMANDS; ++i)
+            while (!shared->push_command(fmt::format("n={}", i))) std::this_thread::yield();
     });
     std::size_t answered = 0;
     testing::internal::CaptureStderr();

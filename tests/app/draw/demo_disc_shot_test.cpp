@@ -329,6 +329,16 @@ TEST_F(DemoDiscShot, TheHudShowsTheRedCrosshairAndTheSevenHealthSegments) {
     }
 }
 
+TEST_F(DemoDiscShot, AScenarioSetsTheLevelUpBeforeTheShot) {
+    const std::filesystem::path png = dir_.path() / "scenario.png";
+    const test::GameRun run = shot({LEVEL, "--scenario", "cutscene-ai-pause"}, png);
+    EXPECT_TRUE(test::holds(run.err,
+                            "[scenario] cutscene-ai-pause: the player on the gatehouse plate (100.0, 28.0, "
+                            "108.0)."))
+        << run.err;
+    EXPECT_TRUE(test::holds(run.out, "player at [100, 28, 108] after 0 ticks")) << run.out;
+}
+
 TEST_F(DemoDiscShot, TheWalkAidWalksThePlayerDownTheRoomsAtTheWalkSpeed) {
     const std::filesystem::path png = dir_.path() / "walk.png", still_png = dir_.path() / "still.png";
     const std::string frames = std::to_string(WALK_TICKS);
@@ -372,6 +382,44 @@ TEST_F(DemoDiscShot, AMatchInTheDemoArenaDrawsTheRoomAndABot) {
         const SurfacePoint any{static_cast<Surface>(s), *body};
         EXPECT_GT(distance(got, lit(room, any)), APART) << "surface " << s;
     }
+}
+
+// --dev-page draws the panel open on its page over the shot, after the HUD:
+// a point of the title box (HUD x 190, y 22, clear of its text, drawn for
+// 16:9 with the left anchor) is the same shot without the option with the
+// box's colour (0, 0, 0.2, 0.85) laid over it as the 2-D pass lays it, the
+// sheet's white texel premultiplied by the alpha and raised by the pass's
+// display gain, over 1 - alpha of what was there.
+TEST_F(DemoDiscShot, ThePanelPageOptionDrawsThePanelBoxOverThePicture) {
+    const test::TempDir panel_dir;
+    const std::string iso = test::write_demo_disc(panel_dir, test::demo_hud_sheet_disc_parts()).string();
+    const auto take = [&](const std::vector<std::string>& extra, const std::filesystem::path& png) {
+        std::vector<std::string> all{iso, LEVEL, "--frame", "1"};
+        all.insert(all.end(), extra.begin(), extra.end());
+        all.insert(all.end(), {"--shot", png.string()});
+        const test::GameRun run = test::run_game(GW_PROGRAM, panel_dir, all, test::GPU_RUN);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(test::holds(run.out + run.err, "GPU error:")) << run.err;
+        return test::read_png(png);
+    };
+    const std::optional<test::DecodedPng> plain = take({}, panel_dir.path() / "plain.png");
+    const std::optional<test::DecodedPng> paged = take({"--dev-page", "Weapons"}, panel_dir.path() / "paged.png");
+    ASSERT_TRUE(plain && paged);
+
+    constexpr double ASPECT = 1.7777778, GAIN = 145.0 / 128.0, ALPHA = 0.85;
+    constexpr std::array<double, 3> BOX{0.0, 0.0, 0.2};
+    const auto px = static_cast<std::uint32_t>(190.0 / (192.0 * ASPECT) / 2.0 * render::SHOT_WIDTH);
+    const auto py = static_cast<std::uint32_t>(22.0 / 448.0 * render::SHOT_HEIGHT);
+    const Rgba under = at(*plain, {px, py}), got = at(*paged, {px, py});
+    SCOPED_TRACE(testing::Message() << "pixel " << px << "," << py);
+    EXPECT_GT(distance(got, under), APART);
+    for (std::size_t c = 0; c < 3; ++c) {
+        const double want = std::min(BOX[c] * ALPHA * GAIN * 255.0 + under[c] * (1.0 - ALPHA), 255.0);
+        EXPECT_NEAR(got[c], want, 3.0) << "channel " << c;
+    }
+    // Right of the panel the picture is the plain shot's.
+    const auto right = static_cast<std::uint32_t>(300.0 / (192.0 * ASPECT) / 2.0 * render::SHOT_WIDTH);
+    EXPECT_LE(distance(at(*paged, {right, py}), at(*plain, {right, py})), 1);
 }
 
 }  // namespace

@@ -85,6 +85,35 @@ TEST(HeadlessShot, AKeypadPressNeedsAKindZeroLockAndDigitsAndOpensItWithItsCode)
     }
 }
 
+TEST(HeadlessShot, AKeypadNumberCountsTheKindZeroLocksAloneAndKeepsTheDigitsBeforeANonDigit) {
+    struct Row {
+        std::uint32_t lock;
+        std::string digits;
+        std::string error;
+        std::uint8_t entered;  // on the third lock
+        bool opened;
+    };
+    const std::vector<Row> rows = {
+        {0, "1234", "", 4, true},
+        {0, "12a", "--keypad: digits only", 2, false},
+        {1, "1234", "no such kind-0 lock", 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.lock) + ":" + row.digits);
+        sim::Sim s;
+        // The level's only keypad lock is its third.
+        objects::Lock other;
+        other.lock_kind = 1;
+        objects::Lock keypad;
+        keypad.code = 1234;
+        s.drones.locks.locks = {other, other, keypad};
+        const std::expected<void, Error> pressed = press_keypad(s, row.lock, row.digits);
+        EXPECT_EQ(pressed ? std::string() : pressed.error().message(), row.error);
+        EXPECT_EQ(s.drones.locks.locks[2].digits, row.entered);
+        EXPECT_EQ(s.drones.locks.locks[2].opened, row.opened);
+    }
+}
+
 TEST(HeadlessShot, TheDebrisProbeLinesItsModelsUpAcrossThePointWithItsFade) {
     struct Row {
         std::optional<std::string> models, fade;

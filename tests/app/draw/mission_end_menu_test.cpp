@@ -14,7 +14,6 @@
 #include "support/app/app_kit.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
-#include "support/ui/recording_menu_logic.hpp"
 #include "ui/menu_tick.hpp"
 #include "ui/page_switch.hpp"
 #include "ui/profiles.hpp"
@@ -44,11 +43,7 @@ struct MissionEndKit {
     test::TempDir dir;
     test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().string().c_str()};
     test::AppKit kit;
-    test::RecordingMenuLogic* logic = nullptr;
     MissionEndKit() {
-        auto l = std::make_unique<test::RecordingMenuLogic>();
-        logic = l.get();
-        kit.app.menu_logic = std::move(l);
         kit.app.config_folder = dir.path();
     }
 };
@@ -80,7 +75,6 @@ TEST(MissionEndMenu, OpensOverTheLevelWithItsStatistics) {
         EXPECT_EQ(app.front_end->flow.screen_id, outro ? ui::RESULTS_SCREEN : ui::START_SCREEN);
         EXPECT_FALSE(app.input.mouse_captured);
         EXPECT_FALSE(app.input.right_button_held);
-        EXPECT_TRUE(k.logic->calls.empty());
     }
 }
 
@@ -159,7 +153,6 @@ TEST(MissionEndMenu, AnOutroScoresTheMissionAndKeepsCopies) {
             app.profile_snapshot->profile = script::Profile::make("ann");
         }
         app.open_mission_end_menu(r.outro);
-        EXPECT_TRUE(k.logic->calls.empty());
         ASSERT_TRUE(app.front_end);
         const ui::MenuState& fe = *app.front_end;
         EXPECT_EQ(app.profile_copy.has_value(), r.outro);
@@ -249,7 +242,6 @@ TEST(MissionEndMenu, NothingOnTheTitleLevelOrWithoutALevel) {
         k.kit.app.level_id = level;
         k.kit.app.open_mission_end_menu(false);
         EXPECT_FALSE(k.kit.app.front_end.has_value()) << level;
-        EXPECT_TRUE(k.logic->calls.empty());
     }
 }
 

@@ -192,7 +192,8 @@ TEST(GameCommandLine, MissingAndBadValuesGiveTheTableTexts) {
         {{"--armour", "lots"}, "invalid float literal"},
         {{"--keypad"}, "--keypad needs <n>[:<digits>]"},
         {{"--mp-look"}, "--mp-look needs slot[,dist,height,angle]"},
-        {{"--mp-look", "+"}, "invalid digit found in string"},
+        {{"--mp-look", "+"}, "invalid float literal"},
+        {{"--mp-look", "1,2,3,4,5"}, "--mp-look needs slot[,dist,height,angle]"},
         {{"--mp-drive"}, "--mp-drive needs a script"},
     };
     for (const Row& row : rows) {
@@ -234,6 +235,15 @@ TEST(GameCommandLine, ValuesDefaultsAndQuietlyIgnoredOptions) {
     EXPECT_EQ(o->settle, 7u);
     EXPECT_EQ(o->keypad, (KeypadValue{3, "1234"}));
     EXPECT_EQ(o->mp_look, (MpLookValue{2, 1.5f, 2.0f, 90.0f}));
+    // The slot is a float like the rest, made a slot number toward zero and saturating.
+    const std::pair<const char*, std::uint32_t> slots[] = {
+        {"2,4", 2}, {"1.9", 1}, {"-3,2", 0}, {"nan", 0}, {"1e12", 4294967295u}};
+    for (const auto& [text, slot] : slots) {
+        const auto look = read_game_options(game_args({"--mp-look", text}));
+        ASSERT_TRUE(look.has_value()) << text;
+        EXPECT_EQ(look->mp_look->slot, slot) << text;
+    }
+    EXPECT_EQ(read_game_options(game_args({"--mp-look", "2,4"}))->mp_look, (MpLookValue{2, 4.0f, std::nullopt, std::nullopt}));
     EXPECT_EQ(o->debris_probe, (std::array<float, 3>{1, 2, 3}));
     EXPECT_EQ(o->mp_match, (MatchValue{1, 3, {7, 8}}));  // 0 humans become 1
 

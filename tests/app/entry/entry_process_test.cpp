@@ -49,7 +49,9 @@ TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
         std::vector<std::string> args;
         std::string argv0;
         int status;
-        std::optional<std::string> err;  // none: the start-up reached the game window, which no display here can open
+        // none: the start-up reached its window (the game's or, exiting with
+        // 0, the launcher's), which no display here can open
+        std::optional<std::string> err;
         std::filesystem::path folder = {};
     };
     const Row rows[] = {
@@ -58,15 +60,11 @@ TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
         {"game: no image", {"--game", "07000005"}, "", 1, "GlasswingPort: " + no_image + "\n"},
         {"game: --game as the program path", {image, "1", "2"}, "--game", 1, "GlasswingPort: " + usage + "\n"},
         {"game: an image file alone", {"--game", image}, "",1, std::nullopt},
-        {"launcher: no image", {"--GAME", "--game=1", "--gamex"}, "", 1,
-         "GlasswingPort: no disc image given (glasswingport IMAGE [LEVEL])\n"},
-        {"launcher: the game's error comes back from its log", {"not-a-file", "--Game"}, "", 1,
-         "GlasswingPort: the game ended with exit code 1: GlasswingPort: GW_ISO is not set and no <iso> was given\n"},
-        {"launcher: the game runs", {image}, "",1, std::nullopt},
-        // The game runs in the executable's folder: these only work when the
-        // launcher resolves the image against its own folder first.
-        {"launcher: an image in the working folder", {"x9.iso"}, "",1, std::nullopt, isos},
-        {"launcher: an image relative to the working folder", {"../disc.iso", "--Game"}, "",1, std::nullopt, isos},
+        // Without a display the launcher's window cannot open: it says so
+        // and ends normally, whatever disc it was given.
+        {"launcher: no image", {"--GAME", "--game=1", "--gamex"}, "", 0, std::nullopt},
+        {"launcher: an image", {image}, "", 0, std::nullopt},
+        {"launcher: an image in the working folder", {"x9.iso", "--Game"}, "", 0, std::nullopt, isos},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -74,19 +72,18 @@ TEST(ProcessEntry, EachFaceEndsInOneLineAndItsExitCode) {
         EXPECT_EQ(run.status, row.status);
         if (row.err) {
             EXPECT_EQ(run.err, *row.err);
+        } else if (row.status == 0) {
+            EXPECT_TRUE(run.err.starts_with("launcher window: ")) << run.err;
+            EXPECT_EQ(run.err.find("GlasswingPort:"), std::string::npos) << run.err;
         } else {
-            // The game's own line, or the launcher's report of the game's exit.
-            EXPECT_TRUE(run.err.find("create window: ") != std::string::npos ||
-                        run.err.starts_with("GlasswingPort: the game ended with exit code 1: "))
-                << run.err;
+            // The game's own line at its window.
+            EXPECT_NE(run.err.find("create window: "), std::string::npos) << run.err;
             EXPECT_EQ(run.err.find("<iso>"), std::string::npos) << run.err;
             EXPECT_EQ(run.err.find("no disc image"), std::string::npos) << run.err;
         }
     }
-    // The last launcher run left the game's log, which ends at the window, in the configuration folder.
-    const std::vector<std::uint8_t> log = test::read_bytes(dir.path() / "cfg" / "gw-view.log");
-    EXPECT_EQ(std::string(log.begin(), log.end()).find("GlasswingPort:"), std::string::npos);
-    EXPECT_NE(std::string(log.begin(), log.end()).find("create window: "), std::string::npos);
+    // The launcher starts the game only on PLAY: no game ran, so no log.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "cfg" / "gw-view.log"));
 }
 
 // The developer start-up's arena command runs the real interpreter against

@@ -29,6 +29,7 @@ struct FakeStartup {
     std::set<std::string> files{"demo.iso"};
     std::vector<std::string> trace;
     std::string out;
+    bool panel_starts = false;           // start_dev_http hands back a panel
     std::optional<LoadRequest> request;  // what load_level was asked
     bool default_load = false;
     std::optional<Scenario> scenario;
@@ -131,9 +132,10 @@ struct FakeStartup {
             note("start_level_audio");
             return nullptr;
         };
-        s.start_dev_http = [this](std::uint16_t) -> std::optional<std::shared_ptr<DevHttpShared>> {
+        s.start_dev_http = [this](std::uint16_t port) -> std::optional<std::shared_ptr<DevHttpShared>> {
             note("start_dev_http");
-            return std::nullopt;
+            if (!panel_starts) return std::nullopt;
+            return std::make_shared<DevHttpShared>(port);
         };
         s.run_dev_command = [this](App&, const DevParams& pairs) {
             note("run_dev_command");
@@ -271,7 +273,7 @@ TEST(GameMain, RunsItsStepsInOrderForEachWayOfStarting) {
         SCOPED_TRACE(row.name);
         FakeStartup fake;
         fake.env["GW_ISO"] = "demo.iso";
-        fake.scenario = Scenario{"walk", "a walk", [&fake](App&) { fake.note("scenario_run"); }};
+        fake.scenario = Scenario{"walk", "a walk", [&fake](scene::Scene&, const ScenarioPrint&) { fake.note("scenario_run"); }};
         const std::expected<void, Error> result = fake.run(row.args);
         ASSERT_TRUE(result) << result.error().message();
         EXPECT_EQ(fake.joined_trace(), row.trace);
@@ -310,6 +312,16 @@ TEST(GameMain, PrintsTheLinesOfEachWayOfStarting) {
         ASSERT_TRUE(fake.run(row.args));
         EXPECT_EQ(fake.out, row.out);
     }
+}
+
+TEST(GameMain, AStartedPanelSaysWhereToOpenIt) {
+    FakeStartup fake;
+    fake.env["GW_ISO"] = "demo.iso";
+    fake.panel_starts = true;
+    ASSERT_TRUE(fake.run({"demo.iso", "1", "--dev", "--panel"}));
+    EXPECT_NE(fake.out.find("dev panel: open http://127.0.0.1:7007 in a browser (beside the game window)\n"),
+              std::string::npos)
+        << fake.out;
 }
 
 // The loaded settings' note is printed; their map and screen offsets go to

@@ -17,7 +17,6 @@
 #include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
-#include "support/ui/recording_menu_logic.hpp"
 
 namespace gw::app {
 namespace {
@@ -28,11 +27,7 @@ struct TailKit {
     test::TempDir dir;
     test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().string().c_str()};
     test::AppKit kit;
-    test::RecordingMenuLogic* logic = nullptr;
     TailKit() {
-        auto l = std::make_unique<test::RecordingMenuLogic>();
-        logic = l.get();
-        kit.app.menu_logic = std::move(l);
         kit.app.config_folder = dir.path();
     }
     App& app() { return kit.app; }
@@ -399,7 +394,6 @@ TEST(Debriefing, AMatchOverSeenOnFourTicksRaisesOneDebriefing) {
     test::TempDir dir;
     const test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().string().c_str()};
     test::AppKit kit(test::match_arena());
-    kit.app.menu_logic = std::make_unique<test::RecordingMenuLogic>();
     kit.app.config_folder = dir.path();
     auto [shared, script] = test::ScriptedSession::make();
     kit.app.match_session = shared;

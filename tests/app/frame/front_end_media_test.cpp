@@ -22,7 +22,6 @@
 #include "support/sound/sound_builders.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui/menu_kit.hpp"
-#include "support/ui/recording_menu_logic.hpp"
 #include "support/ui/scripted_movie_service.hpp"
 
 namespace gw::app {
@@ -37,9 +36,6 @@ struct MovieKit {
         auto service = std::make_unique<test::ScriptedMovieService>();
         movies = service.get();
         k.app.movies = std::move(service);
-        auto logic = std::make_unique<test::RecordingMenuLogic>();
-        menu = logic.get();
-        k.app.menu_logic = std::move(logic);
         k.app.front_end.emplace();
         k.app.front_end->page = ui::Page::Options;  // no backdrop
     }
@@ -54,7 +50,6 @@ struct MovieKit {
 
     test::AppKit k{std::nullopt};
     test::ScriptedMovieService* movies = nullptr;
-    test::RecordingMenuLogic* menu = nullptr;
 };
 
 const ui::MovieStartError NOT_WHITELISTED{ui::MovieStartError::Kind::NotWhitelisted, ""};
@@ -141,7 +136,6 @@ TEST(FrontEndMovies, TheIntroMovesToItsPageWhenItEndsOrCannotStart) {
         } else {
             EXPECT_EQ(first, "movie: playing 07000101 (intro)\n");
             EXPECT_EQ(m.fe().page, ui::Page::Intro);
-            EXPECT_TRUE(m.menu->calls.empty());
             m.run(30);
         }
         EXPECT_FALSE(m.fe().intro_request);

@@ -1,5 +1,4 @@
-// The game window carrying out the front end's requests against a recording
-// page logic: a movie over the front end, Back on the Pause page, the order
+// The game window carrying out the front end's requests: a movie over the front end, Back on the Pause page, the order
 // of the requests, leaving an online match, the carry marks, the settings
 // file in a private configuration folder, and capturing the pointer.
 #include "app/frame/menu_requests.hpp"
@@ -26,7 +25,6 @@
 #include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
-#include "support/ui/recording_menu_logic.hpp"
 #include "ui/page_switch.hpp"
 
 namespace gw::app {
@@ -34,7 +32,6 @@ namespace {
 
 using test::AppKit;
 using test::FakeWindow;
-using test::RecordingMenuLogic;
 using test::ScriptedSession;
 
 // A private configuration folder and temporary folder for the test.
@@ -43,13 +40,6 @@ struct PrivateFolders {
     test::ScopedVariable config{"GW_CONFIG_DIR", dir.path().string().c_str()};
     test::ScopedVariable tmp{"TMPDIR", dir.path().string().c_str()};
 };
-
-RecordingMenuLogic* record(AppKit& k) {
-    auto logic = std::make_unique<RecordingMenuLogic>();
-    RecordingMenuLogic* seen = logic.get();
-    k.app.menu_logic = std::move(logic);
-    return seen;
-}
 
 ui::MenuState front_end(ui::Page page) {
     ui::MenuState m;
@@ -80,7 +70,6 @@ TEST(MenuAction, ConfirmOverAMovie) {
          }) {
         SCOPED_TRACE(r.name);
         AppKit k;
-        record(k);
         k.app.front_end = front_end(ui::Page::Main);
         k.app.front_end->flow.states = r.stack;
         k.app.front_end->flow.requested = 7;
@@ -107,14 +96,13 @@ TEST(MenuAction, BackOnThePausePage) {
     for (const Row& r : {
              Row{"resumes and captures the pointer", 0, 0, 0, true, true, true},
              Row{"no level: closes, pointer stays free", 0, 0, 0, false, true, false},
-             Row{"restart box: the page logic has it", 1, 0, 0, true, false, false},
-             Row{"quit box: the page logic has it", 0, 1, 0, true, false, false},
-             Row{"detail view: the page logic has it", 0, 0, 1, true, false, false},
+             Row{"restart box: the page has it", 1, 0, 0, true, false, false},
+             Row{"quit box: the page has it", 0, 1, 0, true, false, false},
+             Row{"detail view: the page has it", 0, 0, 1, true, false, false},
          }) {
         SCOPED_TRACE(r.name);
         AppKit k(r.level ? std::optional(test::mission_level()) : std::nullopt);
         k.give_window(false, false);
-        record(k);
         k.app.front_end = front_end(ui::Page::Pause);
         k.app.front_end->restart_box = r.restart_box;
         k.app.front_end->quit_box = r.quit_box;
@@ -199,7 +187,6 @@ TEST(MenuRequests, CarriedOutInTheirOrder) {
     const std::string save_line =
         fmt::format("[settings] {}\n", save_settings(config / "settings.toml", {}).error());
     AppKit k;
-    RecordingMenuLogic* logic = record(k);
     auto [shared, session] = ScriptedSession::make();
     k.app.match_session = shared;
     k.app.profile_copy.emplace();
@@ -221,7 +208,6 @@ TEST(MenuRequests, CarriedOutInTheirOrder) {
     k.app.apply_menu_actions();
     const std::string err = testing::internal::GetCapturedStderr();
 
-    EXPECT_TRUE(logic->calls.empty());
     EXPECT_EQ(k.app.difficulty, 3u);
     EXPECT_EQ(session->left, 1u);
     EXPECT_EQ(k.app.pending_level, ui::FRONT_END_LEVEL);
@@ -241,7 +227,6 @@ TEST(MenuRequests, TheLevelOfTheFrontEndLeavesAnOnlineMatchFirst) {
                          Row{"another level in a match", true, 0x07000004, false}}) {
         SCOPED_TRACE(r.name);
         AppKit k;
-        record(k);
         auto [shared, session] = ScriptedSession::make();
         if (r.match) {
             k.app.match_session = shared;
@@ -298,7 +283,6 @@ TEST(MenuRequests, CarryMarksOfTheLoadedLevel) {
          }) {
         SCOPED_TRACE(r.name);
         AppKit k(r.level ? std::optional(test::mission_level()) : std::nullopt);
-        record(k);
         k.app.front_end = front_end(ui::Page::MissionSelect);
         k.app.front_end->carry_allowed = r.allowed;
         k.app.front_end->match_start.emplace();
@@ -322,7 +306,6 @@ TEST(MenuRequests, CarryMarksOfTheLoadedLevel) {
 TEST(MenuSettings, SavedOnceAsACopyWithTheScreenOffsets) {
     PrivateFolders folders;
     AppKit k;
-    record(k);
     k.app.front_end = front_end(ui::Page::Options);
     k.app.front_end->options = ui::OptionSettings::defaults();
     k.app.front_end->screen_offset = {-4, 6};
@@ -397,7 +380,6 @@ TEST(MenuSettings, AFailedWriteIsReportedOncePerChange) {
         EXPECT_EQ(line, fmt::format("[settings] settings write {}: Permission denied\n", file.string()));
     }
     AppKit k;
-    record(k);
     k.app.front_end = front_end(ui::Page::Options);
     k.app.front_end->options = ui::OptionSettings::from_pairs({{ui::MUSIC_VOLUME_OPTION, 5}});
 
@@ -425,7 +407,6 @@ TEST(MenuSettings, NotSavedWithoutAConfigurationFolder) {
     const test::ScopedVariable xdg("XDG_CONFIG_HOME", nullptr);
     const test::ScopedVariable home("HOME", nullptr);
     AppKit k;
-    record(k);
     k.app.front_end = front_end(ui::Page::Options);
     k.app.front_end->options_dirty = true;
     testing::internal::CaptureStderr();
@@ -437,7 +418,6 @@ TEST(MenuSettings, NotSavedWithoutAConfigurationFolder) {
 
 TEST(MenuRequests, SoundsAreTakenOutOfTheFrontEnd) {
     AppKit k;
-    record(k);
     k.app.front_end = front_end(ui::Page::Main);
     k.app.front_end->sound_cues = {{1, 7}, {2, 7}};
     k.app.front_end->music_stops = {471};
@@ -454,7 +434,7 @@ TEST(MenuRequests, EachRequestAloneIsCarriedOut) {
     struct Row {
         const char* name;
         void (*ask)(App&);
-        bool (*done)(const App&, const RecordingMenuLogic&);
+        bool (*done)(const App&);
     };
     const Row rows[] = {
         {"difficulty",
@@ -462,15 +442,15 @@ TEST(MenuRequests, EachRequestAloneIsCarriedOut) {
              a.front_end->difficulty_set = 1;
              a.front_end->difficulty_level = 2;
          },
-         [](const App& a, const RecordingMenuLogic&) { return a.difficulty == 2 && a.front_end->difficulty_set == 0; }},
+         [](const App& a) { return a.difficulty == 2 && a.front_end->difficulty_set == 0; }},
         {"settings", [](App& a) { a.front_end->options_dirty = true; },
-         [](const App& a, const RecordingMenuLogic&) { return !a.front_end->options_dirty; }},
+         [](const App& a) { return !a.front_end->options_dirty; }},
         {"one sound cue", [](App& a) { a.front_end->sound_cues = {{7, 7}}; },
-         [](const App& a, const RecordingMenuLogic&) { return a.front_end->sound_cues.empty(); }},
+         [](const App& a) { return a.front_end->sound_cues.empty(); }},
         {"one music stop", [](App& a) { a.front_end->music_stops = {471}; },
-         [](const App& a, const RecordingMenuLogic&) { return a.front_end->music_stops.empty(); }},
+         [](const App& a) { return a.front_end->music_stops.empty(); }},
         {"one music request", [](App& a) { a.front_end->music_requests = {{ui::MUSIC_STOP}}; },
-         [](const App& a, const RecordingMenuLogic&) { return a.front_end->music_requests.empty(); }},
+         [](const App& a) { return a.front_end->music_requests.empty(); }},
         {"stats page",
          [](App& a) {
              a.profile_copy.emplace().progress.run_stats.stat_c0 = 2;
@@ -478,7 +458,7 @@ TEST(MenuRequests, EachRequestAloneIsCarriedOut) {
              a.front_end->bonus_level = 0x07000005;
          },
          // The lines score the run into a copy: the App's profile keeps its best of 0.
-         [](const App& a, const RecordingMenuLogic&) {
+         [](const App& a) {
              return !a.front_end->stats_lines.empty() && a.profile_copy->progress.missions[1].best == 0;
          }},
         {"level",
@@ -486,28 +466,25 @@ TEST(MenuRequests, EachRequestAloneIsCarriedOut) {
              a.front_end->load_pending = 1;
              a.front_end->load_level = 0x0700000C;
          },
-         [](const App& a, const RecordingMenuLogic&) { return a.pending_level == 0x0700000Cu; }},
+         [](const App& a) { return a.pending_level == 0x0700000Cu; }},
         {"close", [](App& a) { a.front_end->close_pause = 1; },
-         [](const App& a, const RecordingMenuLogic&) { return !a.front_end.has_value(); }},
+         [](const App& a) { return !a.front_end.has_value(); }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         PrivateFolders folders;
         AppKit k;
-        RecordingMenuLogic* logic = record(k);
-        k.app.front_end = front_end(ui::Page::Main);
+            k.app.front_end = front_end(ui::Page::Main);
         r.ask(k.app);
         EXPECT_TRUE(k.app.menu_actions_pending());
         k.app.apply_menu_actions();
-        EXPECT_TRUE(r.done(k.app, *logic));
+        EXPECT_TRUE(r.done(k.app));
     }
     // Nothing asked: nothing is called.
     AppKit k;
-    RecordingMenuLogic* logic = record(k);
     k.app.front_end = front_end(ui::Page::Main);
     EXPECT_FALSE(k.app.menu_actions_pending());
     k.app.apply_menu_actions();
-    EXPECT_TRUE(logic->calls.empty());
 }
 
 TEST(PointerCapture, LockElseConfine) {

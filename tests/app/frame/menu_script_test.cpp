@@ -1,7 +1,6 @@
 // The menu script and the gamepad's menu buttons: parsing the script's
-// entries and counts, running them over frames against a recording page
-// logic (delays, page waits, counts, backspace, setup rows, typing) and the
-// priority of the pad's buttons.
+// entries and counts, running them over frames (delays, page waits,
+// counts, backspace, the lobby's rows, typing) and the priority of the pad's buttons.
 #include "app/frame/menu_script.hpp"
 
 #include <gtest/gtest.h>
@@ -17,14 +16,12 @@
 #include "app/frame/script_clock.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/platform/scripted_gamepad.hpp"
-#include "support/ui/recording_menu_logic.hpp"
 
 namespace gw::app {
 namespace {
 
 using namespace std::chrono_literals;
 using test::AppKit;
-using test::RecordingMenuLogic;
 
 TEST(MenuScriptParse, Entries) {
     struct Row {
@@ -99,19 +96,16 @@ TEST(GamepadMenu, ButtonPriority) {
     for (const Row& r : rows) EXPECT_EQ(pad_menu_input(r.bits), r.want) << r.bits;
 }
 
-// An App without a level whose front end logs every page-logic call.
+// An App without a level, with a front end on the given page.
 struct ScriptKit {
     AppKit kit{std::nullopt};
-    RecordingMenuLogic* logic = nullptr;
     std::atomic<std::uint64_t> index{0};
     ScriptClock clock{kit.clock_now};
 
     explicit ScriptKit(ui::Page page = ui::Page::Main) {
-        auto l = std::make_unique<RecordingMenuLogic>();
-        logic = l.get();
-        kit.app.menu_logic = std::move(l);
         kit.app.front_end.emplace();
         kit.app.front_end->page = page;
+        kit.app.front_end->lobby = ui::MenuState::reset(false).lobby;  // the host alone in a fresh lobby
     }
     // One frame `ms` after the previous one; the log lines it printed.
     std::string frame(std::string_view script, std::int64_t ms) {
@@ -144,7 +138,6 @@ TEST(MenuScriptRun, DelaysCountFromTheLastExecutedEntry) {
 TEST(MenuScriptRun, EntriesWithoutAnActionTakeNoTurn) {
     ScriptKit k;
     EXPECT_EQ(k.frame("5:", 10), "");
-    EXPECT_TRUE(k.logic->calls.empty());
     EXPECT_EQ(k.index.load(), 0u);
     // The empty entry neither waits nor counts: the next one is due 300 ms
     // after the script started, not after the empty entry's 100.
@@ -182,7 +175,6 @@ TEST(MenuScriptRun, CountZeroAndUnknownCommandsAreCountedAndPressNothing) {
     EXPECT_EQ(k.frame("0:down*0,0:wiggle*4", 0),
               "[menu-script] +0 down -> page Some(1) net_tick 0\n"
               "[menu-script] +0 wiggle -> page Some(1) net_tick 0\n");
-    EXPECT_TRUE(k.logic->calls.empty());
     EXPECT_EQ(k.index.load(), 2u);
 }
 
@@ -220,45 +212,32 @@ TEST(MenuScriptRun, Backspace) {
     }
 }
 
-TEST(MenuScriptRun, RowWalks) {
-    using ui::MpSetupKind;
-    const std::vector<ui::MpSetupRow> rows{
-        {MpSetupKind::Scenario, 0, "a"}, {MpSetupKind::Map, 0, "b"}, {MpSetupKind::Bot, 0, "c"},
-        {MpSetupKind::Bot, 1, "d"},      {MpSetupKind::PlayerMod, 7, "e"},
-    };
+TEST(MenuScriptRun, RowWalksMoveTheLobbysSelection) {
+    // The host alone in a free-for-all: the options, Bot(n) at 14 + 2n and
+    // BotSkill(n) after it, then Player(0) at 44 and Start at 45.
     struct Row {
         const char* label;
-        std::size_t from;
-        std::size_t want;
-        int presses;
+        std::uint64_t from;
+        std::uint64_t want;
     };
     const Row table[] = {
-        {"Bot(1)", 0, 3, 3}, {"Map", 4, 1, 3}, {"Scenario", 0, 0, 0}, {"PlayerMod(7)", 2, 4, 2},
-        {"Bot(9)", 2, 2, 0}, {"bot(1)", 2, 2, 0},
+        {"Bot(1)", 0, 16},       {"Map", 20, 1},    {"Scenario", 0, 0}, {"PlayerMod(1)", 2, 7},
+        {"Enviro(4)", 40, 13},   {"Start", 0, 45},  {"Bot(15)", 2, 2},  {"bot(1)", 2, 2},
     };
     for (const Row& r : table) {
-        ScriptKit k(ui::Page::MpSetup);
-        k.logic->mp_rows = rows;
-        k.logic->mp_row = r.from;
-        // Each reading after the first follows a press, which moves the
-        // selection one row toward the label's.
-        k.logic->on_rows = [&k, &r] {
-            if (k.logic->calls.size() <= 1) return;
-            if (k.logic->mp_row < r.want) ++k.logic->mp_row;
-            if (k.logic->mp_row > r.want) --k.logic->mp_row;
-        };
+        ScriptKit k(ui::Page::MpOnlineLobby);
+        k.kit.app.front_end->lobby.cursor = r.from;
         k.frame(std::string("0:row=") + r.label, 0);
-        EXPECT_EQ(k.logic->mp_row, r.want) << r.label;
-        EXPECT_EQ(std::ranges::count(k.logic->calls, std::string("mp setup rows")), r.presses + 1) << r.label;
+        EXPECT_EQ(k.kit.app.front_end->lobby.cursor, r.want) << r.label;
     }
 }
 
 TEST(MenuScriptRun, RowWalkStopsAfterEightySteps) {
-    ScriptKit k(ui::Page::MpSetup);
-    k.logic->mp_rows = {{ui::MpSetupKind::Scenario, 0, ""}, {ui::MpSetupKind::Start, 0, ""}};
-    k.logic->mp_row = 0;  // the selection never moves
+    // On the main page Down moves the page's own cursor, never the lobby's.
+    ScriptKit k(ui::Page::Main);
     k.frame("0:row=Start", 0);
-    EXPECT_EQ(std::ranges::count(k.logic->calls, std::string("mp setup rows")), 80);
+    EXPECT_EQ(k.kit.app.front_end->lobby.cursor, 0u);
+    EXPECT_EQ(k.kit.app.front_end->cursor, 80u % 3u);
 }
 
 TEST(MenuScriptRun, TypeTypesEveryCharacterAsTheKeysDo) {
@@ -281,33 +260,35 @@ TEST(MenuScriptRun, CommandsNeedingTheFrontEndDoNothingWithoutOne) {
               "[menu-script] +0 row=Map -> page None net_tick 0\n"
               "[menu-script] +0 bksp -> page None net_tick 0\n"
               "[menu-script] +0 down -> page None net_tick 0\n");
-    EXPECT_TRUE(k.logic->calls.empty());
 }
 
-TEST(MenuScriptRun, LobbyPrintsTheLobbysSettingsWhenThereIsALobby) {
+TEST(MenuScriptRun, LobbyPrintsTheLobbysSettings) {
     ScriptKit k;
-    EXPECT_EQ(k.frame("0:lobby", 0), "[menu-script] +0 lobby -> page Some(1) net_tick 0\n");
-    ui::LobbySetup& setup = k.kit.app.front_end->lobby_setup.emplace();
-    setup.host = true;
-    setup.own = 18446744073709551615u;
-    setup.scenario = 0x400;
-    setup.map = 0x07000030;
-    setup.weapon_set = 3;
-    setup.limit = -1;
-    setup.duration = 600;
-    setup.friendly_fire = 1;
-    setup.player_mod = {2, 0};
-    setup.radar = 1;
-    setup.enviro_mod = {1, 0, 0, 4, 0};
-    setup.bots[2] = {true, 7, -2, 1, 5, 150};
-    setup.bots[14] = {true, 3, 1, 0, 0, 100};
-    setup.bots[5].character = 9;  // not enabled: not listed
-    setup.players[0] = {true, "Kade", 1, 0, 1};
-    setup.players[15] = {true, "Ann Lee", 4, 1, 0};
-    setup.focus = 3;
+    EXPECT_EQ(k.frame("0:lobby", 0),
+              "[lobby] host=true own=0 scen=0x1 map=0x7000024 ws=0 limit=10 dur=10 ff=0 pm=[0, 1] radar=1 "
+              "env=[2, 0, 0, 0, 0] bots=[] players=[p0:Player 1/c0/t0/r1] focus=0\n"
+              "[menu-script] +0 lobby -> page Some(1) net_tick 0\n");
+    ui::LobbyState& lobby = k.kit.app.front_end->lobby;
+    lobby.is_host = 0;
+    lobby.own_slot = 18446744073709551615u;
+    lobby.scenario = 0x400;
+    lobby.map = 0x07000030;
+    lobby.weapon_set = 3;
+    lobby.limit = -1;
+    lobby.duration = 600;
+    lobby.friendly_fire = 1;
+    lobby.player_mods = {2, 0};
+    lobby.radar = 1;
+    lobby.enviro = {1, 0, 0, 4, 0};
+    lobby.bots[2] = {{-2, 5, 150, 0, 0, 0, 0}, 7, 1, 1, 0};
+    lobby.bots[14] = {{1, 0, 100, 0, 0, 0, 0}, 3, 1, 0, 1};
+    lobby.bots[5].skin = 9;  // not enabled: not listed
+    lobby.players[0] = {"Kade", 1, 0, 40, 1, 1};
+    lobby.players[15] = {"Ann Lee", 4, 1, 0, 0, 1};
+    lobby.cursor = 3;
     k.index = 0;
     EXPECT_EQ(k.frame("0:lobby", 0),
-              "[lobby] host=true own=18446744073709551615 scen=0x400 map=0x7000030 ws=3 limit=-1 dur=600 ff=1 "
+              "[lobby] host=false own=18446744073709551615 scen=0x400 map=0x7000030 ws=3 limit=-1 dur=600 ff=1 "
               "pm=[2, 0] radar=1 env=[1, 0, 0, 4, 0] bots=[b2:c7/s-2/t1/a5/hp150 b14:c3/s1/t0/a0/hp100] "
               "players=[p0:Kade/c1/t0/r1 p15:Ann Lee/c4/t1/r0] focus=3\n"
               "[menu-script] +0 lobby -> page Some(1) net_tick 0\n");

@@ -29,7 +29,7 @@ int relaunch_and_wait(const std::filesystem::path& exe, const std::string& image
     return code.value_or(-1);
 }
 
-TEST(ReadTextFile, GivesTheFirstLineWithTextCutTo140Characters) {
+TEST(ReadTextFile, GivesTheLastLineWithTextCutTo140Characters) {
     const std::string two_byte_200 = [] {
         std::string s;
         for (int i = 0; i < 200; ++i) s += "\xC3\xA9";  // é
@@ -41,11 +41,13 @@ TEST(ReadTextFile, GivesTheFirstLineWithTextCutTo140Characters) {
         std::optional<std::string> line;
     };
     const Row rows[] = {
-        {"plain", "GlasswingPort: no disc\nsecond\n", "GlasswingPort: no disc"},
+        {"plain", "first\nGlasswingPort: no disc\n", "GlasswingPort: no disc"},
         {"blank lines first", "\n\n  \t\nthird line\n", "third line"},
+        {"trailing blank lines skipped", "early\nthe last words\n\n  \n\t\n", "the last words"},
         {"spaces only", "   \n \t \n", std::nullopt},
         {"CR LF lines, empty", "\r\n\r\n\r\n", std::nullopt},
-        {"CR LF around text", "\r\n  text  \r\nmore\r\n", "text"},
+        {"CR LF around text", "\r\nfirst\r\n  text  \r\n\r\n", "text"},
+        {"a lone CR ends no line", "a\rb\n", "a\rb"},
         {"no final line end", "last", "last"},
         {"Unicode spaces trimmed", "\xE3\x80\x80word\xC2\xA0\n", "word"},
         {"200 two-byte characters", two_byte_200 + "\n", two_byte_200.substr(0, 280)},
@@ -95,7 +97,7 @@ TEST(ProbeGameWindow, FindsAWindowOfAnotherProcessOnAVirtualDisplay) {
     int status = 0;
     const std::string out = test::run_command("xvfb-run -a " + test::quoted(GW_WINDOW_PROBE_CHECK) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_EQ(out, "titled found, untitled not counted\n");
+    EXPECT_EQ(out, "titled found, untitled not counted, hidden not counted, framed found\n");
 }
 
 TEST(RelaunchAsGame, PassesTheArgumentsInOrderFromTheExecutablesFolder) {
@@ -110,6 +112,9 @@ TEST(RelaunchAsGame, PassesTheArgumentsInOrderFromTheExecutablesFolder) {
                                      (dev ? "arg --dev\n" : "") + "from stderr\nstdin empty\n";
         EXPECT_EQ(file_text(log), expected);
     }
+    // The log may hold the paths of the user's files: the user's alone.
+    EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(RelaunchAsGame, EmptiesAnEarlierLogAndAppendsFurtherPositionals) {
@@ -123,7 +128,7 @@ TEST(RelaunchAsGame, EmptiesAnEarlierLogAndAppendsFurtherPositionals) {
     EXPECT_EQ(text.find('Z'), std::string::npos) << text;
     EXPECT_NE(text.find("arg disc.iso\narg 07000005\narg exit:3\narg --game\nfrom stderr\n"), std::string::npos)
         << text;
-    EXPECT_EQ(read_text_file(log), "cwd " + std::filesystem::path(GW_FAKE_GAME).parent_path().string());
+    EXPECT_EQ(read_text_file(log), "stdin empty");
 }
 
 TEST(RelaunchAsGame, RunsWithoutALogWhenItCannotBeMade) {

@@ -23,7 +23,6 @@
 #include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
-#include "support/ui/recording_menu_logic.hpp"
 
 namespace gw::app {
 namespace {
@@ -40,7 +39,6 @@ struct Peer {
         kit.app.clocks.match_clock_start = kit.clock_now;
         kit.app.config_folder = dir.path();
         dir.write_text("settings.toml", "");
-        kit.app.menu_logic = std::make_unique<test::RecordingMenuLogic>();
         kit.app.opener = std::make_unique<test::RecordingOpener>();
     }
     std::uint8_t slot;

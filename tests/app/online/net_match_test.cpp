@@ -25,9 +25,13 @@
 
 #include <fmt/format.h>
 
+#include "app/reports/desync.hpp"
+#include "app/reports/match_log.hpp"
 #include "app/reports/report_archive.hpp"
 #include "core/zip.hpp"
+#include "game/sim/component_hashes.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/app/game_run.hpp"
 #include "support/net/loopback_kit.hpp"
 #include "support/platform/xvfb.hpp"
 #include "support/temp_dir.hpp"
@@ -324,6 +328,39 @@ TEST(NetMatch, APerturbedHostThatNoResyncRepairsFilesADesyncReport) {
         const std::string tested = test::run_command("unzip -t " + test::quoted(*path) + " 2>&1", &status);
         EXPECT_EQ(status, 0) << tested;
     }
+
+    // The report replayed by a process of its own: the honest replay of the
+    // host's log leaves the host's perturbed hashes where the report says.
+    const test::GameRun replayed =
+        test::run_game(GW_PROGRAM, dir, {"--bug-replay", path->string()}, "GW_ISO=" + test::quoted(games.iso));
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    const std::optional<std::string> component = report_field(report, "first_component");
+    ASSERT_TRUE(component);
+    // The replay compares every tick, the peers' exchange only some: the
+    // first tick it names lies between the perturbed tick and the one the
+    // exchange noticed, and its component is the one the exchange named.
+    const std::string first = "\nFIRST DIFFERENCE: tick ";
+    const std::size_t named = replayed.out.find(first);
+    ASSERT_NE(named, std::string::npos) << replayed.out;
+    std::size_t index_at = 0;
+    const unsigned long differing = std::stoul(replayed.out.substr(named + first.size()), &index_at);
+    EXPECT_GE(differing, 600u) << replayed.out;
+    EXPECT_LE(differing, std::stoul(*tick)) << replayed.out;
+    const std::string component_word = " component ";
+    const std::size_t index = std::stoul(replayed.out.substr(named + first.size() + index_at + component_word.size()));
+    ASSERT_LT(index, sim::COMPONENT_NAMES.size()) << replayed.out;
+    EXPECT_EQ(sim::COMPONENT_NAMES[index], *component) << replayed.out;
+    EXPECT_TRUE(test::holds(replayed.out, fmt::format("\nthe report recorded: first diverging component {} at tick {}\n",
+                                                      *component, *tick)))
+        << replayed.out;
+    // Every history row inside the log's ticks was compared.
+    const std::string history(by_name["hash-history.txt"].begin(), by_name["hash-history.txt"].end());
+    const auto log = read_match_log(by_name["match-log.bin"]);
+    ASSERT_TRUE(log) << log.error();
+    std::size_t inside = 0;
+    for (const HashRow& row : parse_hash_history(history))
+        if (row.tick - log->first_tick < log->rows.size()) ++inside;
+    EXPECT_TRUE(test::holds(replayed.out, fmt::format("\nthe replay covered {} recorded ticks\n", inside))) << replayed.out;
 }
 
 }  // namespace

@@ -23,7 +23,6 @@
 #include "support/net/scripted_session.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
-#include "support/ui/recording_menu_logic.hpp"
 #include "support/zip_tools.hpp"
 
 namespace gw::app {
@@ -116,7 +115,6 @@ struct DesyncKit {
     test::RecordingOpener* opener = nullptr;
     std::string lines;
     DesyncKit() {
-        kit.app.menu_logic = std::make_unique<test::RecordingMenuLogic>();
         kit.app.config_folder = dir.path();
         // A settings file, so that the front end the match's end builds has nothing to say about it.
         dir.write_text("settings.toml", "");

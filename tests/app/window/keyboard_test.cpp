@@ -21,7 +21,6 @@
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
 #include "support/ui/action_marks.hpp"
-#include "support/ui/recording_menu_logic.hpp"
 
 // A named namespace: the unity build puts this file beside other tests' helpers.
 namespace gw::app::keyboard_test {
@@ -37,18 +36,14 @@ struct Press {
     bool repeat = false;
 };
 
-// An App with or without a level, its front-end logic recorded, a fake window.
+// An App with or without a level, and a fake window.
 struct Rig {
     test::AppKit k;
-    test::RecordingMenuLogic* logic = nullptr;
     std::shared_ptr<test::FakeWindow> window;
 
     explicit Rig(bool level = true, bool front_end = false, bool with_window = true)
         : k(level ? std::optional(test::mission_level()) : std::nullopt) {
         alt_down = 0;
-        auto recording = std::make_unique<test::RecordingMenuLogic>();
-        logic = recording.get();
-        k.app.menu_logic = std::move(recording);
         if (front_end) {
             ui::MenuState& m = k.app.front_end.emplace();
             m.flow.states = {1};
@@ -59,9 +54,9 @@ struct Rig {
     ~Rig() { alt_down = 0; }
     App& app() { return k.app; }
     ui::MenuState& fe() { return *k.app.front_end; }
-    // The page logic's calls, then the mark of the action a page took.
+    // The mark of the action a page took.
     std::vector<std::string> seen() {
-        std::vector<std::string> out = logic->calls;
+        std::vector<std::string> out;
         if (!k.app.front_end) return out;
         if (auto mark = test::action_mark(fe(), k.app.pending_level.has_value())) out.push_back(*mark);
         return out;
@@ -266,7 +261,6 @@ TEST(Keyboard, JoinPageCopiesTheShareCodeAndPastesAFriendsCode) {
     rig.window->clipboard = "  FRIEND-9 \n";
     rig.key(Key::KeyV);
     EXPECT_EQ(seen->pasted, (std::vector<std::string>{"FRIEND-9"}));
-    EXPECT_TRUE(rig.logic->calls.empty());
 
     // Without Control, C and V are plain keys; the Control release ends it.
     rig.keys({{Key::ControlRight, false}, {Key::KeyV}});
@@ -277,7 +271,6 @@ TEST(Keyboard, JoinPageCopiesTheShareCodeAndPastesAFriendsCode) {
     rig.window->clipboard = "untouched";
     rig.keys({{Key::ControlLeft}, {Key::KeyC}});
     EXPECT_EQ(rig.window->clipboard, "untouched");
-    EXPECT_TRUE(rig.logic->calls.empty());
 }
 
 TEST(Keyboard, JoinByCodePage) {

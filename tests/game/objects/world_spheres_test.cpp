@@ -117,5 +117,26 @@ TEST(WorldBlocks, PlaceTheCollisionTrianglesOfTheirOwnPartsEntity) {
     EXPECT_FALSE(world_block_from_placement(level.parts[0].placements[7], nullptr));
 }
 
+TEST(WorldBlocks, EndAsAWireAlongTheirLongerSideTurnedAsTheirTriangles) {
+    const Level level = kitchen_level();
+    WorldBlock along_x = build_world_blocks(level)[0];  // half extents 4 along x, 2 along z; heading 0.3
+    WorldBlock along_z = along_x;
+    along_z.half_x = 1.0f;
+    along_z.half_z = 3.0f;
+    struct Row {
+        const char* name;
+        const WorldBlock& block;
+        Vec3 half;
+    };
+    const Row rows[] = {{"longer along x", along_x, {4, 0, 0}}, {"longer along z", along_z, {0, 0, 3}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::array<Vec3, 2> ends = wire_end_points(row.block);
+        expect_near(ends[0], turned(row.block.centre, row.half, 0.3));
+        expect_near(ends[1], turned(row.block.centre, {-row.half.x, 0, -row.half.z}, 0.3));
+        EXPECT_EQ(ends[0].y, row.block.centre.y);
+    }
+}
+
 }  // namespace
 }  // namespace gw::objects

@@ -413,14 +413,31 @@ std::vector<std::uint8_t> demo_arena_archive() {
 
 DemoDiscParts demo_arena_disc_parts() { return demo_disc_parts(); }
 
-std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts) {
-    return level_bytes({.rooms = LEVEL_ROOMS,
-                        .starts = starts,
-                        .guard = true,
-                        .pickup = true,
-                        .exit = true,
-                        .extra = level_extras(true),
-                        .sounds = {MapSound{TONE_SOUND, {TONE_AT[0], TONE_AT[1], TONE_AT[2], 0, TONE_FAR, 0}}}});
+std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts, bool hud_sheet) {
+    return level_bytes(
+        {.rooms = LEVEL_ROOMS,
+         .starts = starts,
+         .guard = true,
+         .pickup = true,
+         .exit = true,
+         .extra = level_extras(true),
+         .more = hud_sheet ? std::function<void(kit::LevelKit&, std::size_t)>([](kit::LevelKit& kit, std::size_t main) {
+             TextureSpec sheet;
+             sheet.eight_bit = true;
+             sheet.width = sheet.height = 4;
+             sheet.id = HUD_SHEET;
+             sheet.stored_palette.assign(256, HUD_SHEET_TEXEL);
+             sheet.indices.assign(16, 0);
+             kit.texture(main, sheet);
+         })
+                           : std::function<void(kit::LevelKit&, std::size_t)>{},
+         .sounds = {MapSound{TONE_SOUND, {TONE_AT[0], TONE_AT[1], TONE_AT[2], 0, TONE_FAR, 0}}}});
+}
+
+DemoDiscParts demo_hud_sheet_disc_parts() {
+    DemoDiscParts p = demo_disc_parts();
+    p.level = demo_level_archive({{.x = GATED_X, .gate = GATE}, {.x = OPEN_X}, {.x = MARKER_X, .kind = '-'}}, true);
+    return p;
 }
 
 DemoDiscParts demo_disc_parts() {
@@ -474,6 +491,15 @@ LoaderDiscBuilder demo_disc_builder(const DemoDiscParts& parts) {
 
 std::filesystem::path write_demo_disc(const TempDir& dir, const DemoDiscParts& parts, std::string_view name) {
     return demo_disc_builder(parts).write(dir, name);
+}
+
+std::filesystem::path write_launchable_demo_disc(const TempDir& dir, std::string_view name) {
+    LoaderDiscBuilder disc = demo_disc_builder(demo_disc_parts());
+    const std::string cnf = "BOOT2 = cdrom0:\\SLUS_286.41;1\r\nVER = 1.00\r\nVMODE = NTSC\r\n";
+    disc.volume("GLASSWING")
+        .disc_file("/SYSTEM.CNF", std::vector<std::uint8_t>(cnf.begin(), cnf.end()))
+        .disc_file("/SLUS_286.41", std::vector<std::uint8_t>(3000, 0x5a));
+    return disc.write(dir, name);
 }
 
 const std::filesystem::path& shared_demo_disc() {

@@ -97,6 +97,10 @@ inline constexpr std::array<float, 3> TONE_AT{OPEN_X, 1, 0};
 inline constexpr float TONE_FAR = 50;
 inline constexpr double TONE_HZ = 1000;
 inline constexpr std::int32_t TONE_AMPLITUDE = 7 << 12;
+// The HUD's text sheet and its one stored palette colour (opaque white as
+// the console stores it: alpha 128 is whole).
+inline constexpr std::uint32_t HUD_SHEET = 0x03000003;
+inline constexpr std::array<std::uint8_t, 4> HUD_SHEET_TEXEL{255, 255, 255, 128};
 }  // namespace demo
 
 // What each part of the disc holds; a test damages one part and writes.
@@ -123,7 +127,11 @@ struct DemoStart {
     char kind = '$';
     std::uint32_t start_kind = 0;
 };
-std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts);
+// With `hud_sheet` the level also holds the HUD's text sheet (0x03000003):
+// 4 × 4 texels all `demo::HUD_SHEET_TEXEL`, which the 2-D boxes draw with.
+std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts, bool hud_sheet = false);
+// The demo disc's parts with that sheet in the level.
+DemoDiscParts demo_hud_sheet_disc_parts();
 
 // The arena level archive, and the demo disc's parts (which hold it).
 std::vector<std::uint8_t> demo_arena_archive();
@@ -136,6 +144,9 @@ DemoDiscParts demo_exit_disc_parts();
 
 // The disc builder for the parts, and the written image.
 LoaderDiscBuilder demo_disc_builder(const DemoDiscParts& parts);
+// The demo disc dressed as the supported release (its volume label, SYSTEM.CNF
+// and boot file), so that the launcher's check takes it and the game loads it.
+std::filesystem::path write_launchable_demo_disc(const TempDir& dir, std::string_view name = "demo.iso");
 std::filesystem::path write_demo_disc(const TempDir& dir, const DemoDiscParts& parts = demo_disc_parts(),
                                       std::string_view name = "demo.iso");
 // The demo disc, and the demo disc with the arena, each written once into a

@@ -47,11 +47,17 @@ LoaderDiscBuilder& LoaderDiscBuilder::cut_inside(std::string disc_path) {
     return *this;
 }
 
+LoaderDiscBuilder& LoaderDiscBuilder::volume(std::string id) {
+    volume_ = std::move(id);
+    return *this;
+}
+
 std::filesystem::path LoaderDiscBuilder::write(const TempDir& dir, std::string_view name) const {
     FilesBinBuilder bin;
     for (const auto& [file, bytes] : archive_files_) bin.add(file, bytes);
     const BuiltFilesBin built_bin = bin.build();
     IsoBuilder iso;
+    if (volume_) iso.volume_id(*volume_);
     if (executable_) {
         ElfBuilder exe = exe_ ? *exe_ : ElfBuilder{};
         exe.append_table("FileList", built_bin.table());

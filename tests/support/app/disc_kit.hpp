@@ -34,6 +34,8 @@ public:
     // The image ends 16 bytes into this disc file; whatever the image lays out
     // after it (files go in directory pre-order) is lost too.
     LoaderDiscBuilder& cut_inside(std::string disc_path);
+    // The volume identifier ("CDROM" unless set).
+    LoaderDiscBuilder& volume(std::string id);
 
     // Writes the image into `dir` and returns its path.
     std::filesystem::path write(const TempDir& dir, std::string_view name = "disc.iso") const;
@@ -44,6 +46,7 @@ private:
     bool executable_ = true, files_bin_ = true;
     std::optional<ElfBuilder> exe_;
     std::optional<std::string> cut_;
+    std::optional<std::string> volume_;
 };
 
 // The disc path of a sound bank file in the ENGLISH folder.

@@ -24,6 +24,7 @@ public:
         return accept;
     }
     net::AdoptAnswer adopt_match(const net::SharedSession&) override { return answer; }
+    void start_match(const MatchStart&) override {}
 };
 
 }  // namespace gw::test

@@ -24,6 +24,7 @@ public:
 
     std::vector<net::SharedSession> adopt_asked;  // the sessions asked about
     std::vector<std::string> pasted;
+    std::vector<MatchStart> started;  // the records handed over by a hosted start
 
     std::optional<net::MpReach> reach_advice() override { return advice; }
     bool accept_pasted_code(std::string_view code) override {
@@ -34,6 +35,7 @@ public:
         adopt_asked.push_back(lobby);
         return answer;
     }
+    void start_match(const MatchStart& start) override { started.push_back(start); }
 };
 
 }  // namespace gw::test

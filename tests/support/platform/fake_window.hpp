@@ -37,6 +37,8 @@ public:
     }
     void request_redraw() override { redraw = true; }
     bool redraw_requested() const override { return redraw; }
+    std::optional<platform::DesktopRect> outer_rect() const override { return outer; }
+    bool hidden() const override { return !attributes.visible || attributes.minimised; }
     std::vector<std::string> vulkan_instance_extensions() const override { return {"VK_KHR_surface"}; }
     std::expected<std::uint64_t, std::string> create_vulkan_surface(void*) const override {
         return std::unexpected(std::string("a fake window has no Vulkan surface"));
@@ -61,16 +63,26 @@ public:
         if (!clipboard) return std::unexpected(std::string("the clipboard holds no text"));
         return *clipboard;
     }
-    void clipboard_set_text(std::string_view text) override { clipboard = std::string(text); }
+    bool clipboard_set_text(std::string_view text) override {
+        clipboard = std::string(text);
+        return true;
+    }
+    void set_pointer_shape(platform::PointerShape shape) override { pointer_shape = shape; }
+    bool has_focus() const override { return focused; }
+    std::optional<std::uint64_t> native_id() const override { return native; }
 
     enum class Grab { Free, Locked, Confined };
     bool refuse_lock = false;
     bool refuse_confine = false;
     Grab grab = Grab::Free;
     bool pointer_visible = true;
+    platform::PointerShape pointer_shape = platform::PointerShape::Arrow;
+    bool focused = false;
+    std::optional<std::uint64_t> native;  // the window system's id
     std::uint32_t title_changes = 0;
     int raised = 0;
     std::optional<std::string> clipboard;  // none: reading the clipboard fails
+    std::optional<platform::DesktopRect> outer;  // the whole rectangle on the desktop; none: unknown
 
     platform::WindowAttributes attributes;  // as asked, changed by the requests since
     std::pair<std::uint32_t, std::uint32_t> size;
@@ -86,6 +98,14 @@ public:
         const platform::WindowAttributes& attributes) override;
     std::vector<platform::Event> poll_events() override;
     std::optional<platform::DesktopRect> monitor_rect(const platform::Window&) const override { return monitor; }
+    std::optional<Monitor> primary_monitor() override {
+        if (!monitor) return std::nullopt;
+        return Monitor{*monitor, dpi};
+    }
+    std::optional<float> monitor_dpi(const platform::Window&) const override {
+        if (!dpi) return std::nullopt;
+        return static_cast<float>(*dpi);
+    }
     std::unique_ptr<platform::GamepadReader> gamepad_reader() override {
         ++gamepad_asks;
         return gamepad ? gamepad() : nullptr;
@@ -100,6 +120,7 @@ public:
     // The drawable size of a new window: the stored size asked for, else this.
     std::pair<std::uint32_t, std::uint32_t> default_size{800, 600};
     std::optional<platform::DesktopRect> monitor = platform::DesktopRect{0, 0, 1920, 1080};
+    std::optional<double> dpi;  // of every monitor
     std::vector<platform::Event> queued;
     std::vector<std::shared_ptr<FakeWindow>> windows;  // every window made
 };

@@ -71,4 +71,12 @@ std::expected<std::string, std::string> virtual_display() {
     return server.display;
 }
 
+std::optional<std::string> use_virtual_display() {
+    const std::expected<std::string, std::string> display = virtual_display();
+    if (!display) return display.error();
+    setenv("DISPLAY", display->c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    return std::nullopt;
+}
+
 }  // namespace gw::test
