@@ -14,7 +14,7 @@ namespace gw::app {
 namespace {
 
 // The HUD's texture page: the font's glyphs and a white area.
-constexpr std::uint32_t HUD_PAGE = 0x03000003;
+constexpr std::uint32_t LISTED_HUD_PAGE = 0x03000003;
 // The longest text drawn, in bytes after folding.
 constexpr std::size_t TEXT_LIMIT = 9999;
 constexpr float PLAIN_UV = -1.0f;
@@ -420,7 +420,7 @@ QuadBatch DevWindow::build_frame(const App& app, const DevPanel& panel, const De
     const scene::Scene* scene = app.scene ? &app.scene->scene : nullptr;
     if (scene && scene->hud_sprites) {
         for (const auto& [id, texture] : scene->named_textures) {
-            if (id != HUD_PAGE) continue;
+            if (id != LISTED_HUD_PAGE) continue;
             q.font = &scene->hud_sprites->fonts[0];
             q.page_width = static_cast<float>(std::max<std::uint32_t>(texture.width, 1));
             q.page_height = static_cast<float>(std::max<std::uint32_t>(texture.height, 1));
