@@ -1,12 +1,17 @@
 #include "ui/loading_overlay.hpp"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "core/console_math.hpp"
+#include "core/text.hpp"
+#include "game/mp/small_routines.hpp"
 #include "ui/menu_aids.hpp"
+#include "ui/page_elements.hpp"
 #include "ui/row_labels.hpp"
 
 namespace gw::ui {
@@ -95,6 +100,59 @@ render::DrawFrame2d draw_loading_screen(const HudFont& font, const TextTable* te
     for (std::uint32_t i = 0; i < LOADING_PIPS; ++i)
         draw_pip(list, loading_pip_centre(i), i < lit_pips ? PIP_LIT : PIP_UNLIT);
     return render::submit_draw_list(std::move(list));
+}
+
+namespace {
+
+// An element colour 0xRRGGBBAA at the given alpha.
+render::Rgba element_rgb(std::uint32_t colour, float alpha) {
+    render::Rgba c = render::packed_colour(colour);
+    c.a = alpha;
+    return c;
+}
+
+void overlay_text(render::DrawList2d& list, const HudFont& font, std::int32_t layer, const PageElement& e,
+                  const PageElement::Text& text) {
+    const float alpha = static_cast<float>(e.alpha()) / 128.0f;
+    if (trim_white_space(text.text).empty() || !(alpha > 0.0f)) return;
+    const float line_height = font.line_height();
+    const float w = static_cast<float>(e.w);
+    float y = std::trunc(line_height * 0.5f + static_cast<float>(e.y) + static_cast<float>(e.h / 2) - 1.0f);
+    for (const std::string& line : wrap_text_lines(text.text, font, w)) {
+        const LaidOutText laid = font.layout(line, 0.0f, 0.0f);
+        if (!laid.placements.empty()) {
+            const Glyph& last = font.glyphs()[laid.placements.back().glyph];
+            const float m = (laid.placements.front().x + laid.placements.back().x + static_cast<float>(last.width)) * 0.5f;
+            render::draw_text(list, render::ScreenAnchor::Centre, font, layer, render::HUD_TEXT_SHEET, line,
+                              static_cast<float>(e.x) + w * 0.5f - m, y, false, element_rgb(e.colour, alpha),
+                              std::nullopt, 1.0f);
+        }
+        y += line_height;
+    }
+}
+
+}  // namespace
+
+void menu_hud_overlay(render::DrawList2d& list, const objects::KeypadLock& lock, const HudFont& font) {
+    if (!lock.open()) return;
+    const std::string code = mp::keypad_code_text(lock.digits, lock.count);
+    for (const OverlayElement& o : page_overlay_elements(code, lock.cursor, lock.input.confirm != 0)) {
+        const std::int32_t layer = static_cast<std::int32_t>(o.order) - 48;
+        const PageElement& e = o.element;
+        if (const auto* sprite = std::get_if<PageElement::Sprite>(&e.kind)) {
+            const std::uint32_t byte = e.colour & 0xFFu;
+            const float alpha = (o.from_box & 1) != 0 ? static_cast<float>(byte / 2) / 128.0f
+                                                      : static_cast<float>(e.alpha()) / 128.0f;
+            if (!(alpha > 0.0f)) continue;
+            render::draw_sprite(list, render::ScreenAnchor::Centre, layer, sprite->sprite_id,
+                                render::BlendMode2d::Normal, static_cast<float>(e.x), static_cast<float>(e.y),
+                                static_cast<float>(e.w), static_cast<float>(e.h),
+                                {sprite->u, sprite->v, sprite->w, sprite->h}, false, false,
+                                element_rgb(e.colour, alpha));
+        } else if (const auto* text = std::get_if<PageElement::Text>(&e.kind)) {
+            overlay_text(list, font, layer, e, *text);
+        }
+    }
 }
 
 }  // namespace gw::ui

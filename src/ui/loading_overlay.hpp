@@ -1,5 +1,6 @@
 // The overlay of the loading screen: the title, the mission line, the hint
-// line and the six progress pips, in a frame of its own.
+// line and the six progress pips, in a frame of its own; and the keypad a
+// keypad lock shows inside the HUD.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "formats/exe/hud.hpp"
 #include "formats/text/text_table.hpp"
+#include "game/objects/markers.hpp"
 #include "render/draw_list_2d.hpp"
 
 namespace gw::ui {
@@ -40,5 +42,10 @@ render::DrawFrame2d draw_loading_screen(const HudFont& font, const TextTable* te
                                        std::span<const render::HudSprite> sprites, float aspect,
                                        std::uint32_t level_id, std::uint32_t hint_switch, std::uint32_t hint_text,
                                        std::uint32_t lit_pips);
+
+// The keypad of an open keypad lock over the HUD in `list`: the keypad
+// page's sprites and texts with the code entered so far and the selected key
+// (lit as pressed while the confirm key is held). A closed lock adds nothing.
+void menu_hud_overlay(render::DrawList2d& list, const objects::KeypadLock& lock, const HudFont& font);
 
 }  // namespace gw::ui

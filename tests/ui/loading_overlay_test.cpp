@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "support/render/draw_list_kit.hpp"
 #include "support/text/text_table_builder.hpp"
+#include "ui/page_elements.hpp"
 
 namespace gw::ui {
 namespace {
@@ -109,6 +112,56 @@ TEST(LoadingScreen, MissionLineByTheMaskedLevelThenTheGapAndTheHint) {
     EXPECT_EQ(test::glyph_text(draw(&whole, 0x0700000E, 2, 0).glyphs, 1, test::kit_font_sheet(0).width), "Loading");
     EXPECT_EQ(mission_name_text(0x0700004A), 0x04000039u);
     EXPECT_FALSE(mission_name_text(0x07000017));
+}
+
+// The keypad of an open lock: the code entered so far on the code text
+// element, each line centred on the middle of its glyphs, its sprites at
+// their elements' rectangles; a closed lock adds nothing.
+TEST(MenuHudOverlay, CentresTheCodeOnItsElementAndDrawsTheKeysSprites) {
+    const HudFont font = test::kit_font("0123456789*");
+    const std::vector<render::HudSprite> sprites{test::kit_font_sheet(render::HUD_TEXT_SHEET, "0123456789*"),
+                                                 {BOX_TEXTURE, 64, 64}};
+    objects::KeypadLock lock;
+    lock.digits = {'4', '2', 0, 0};
+    lock.count = 2;
+    lock.cursor = 7;
+    {
+        render::DrawList2d list(sprites, 4.0f / 3.0f);
+        menu_hud_overlay(list, lock, font);  // closed
+        EXPECT_TRUE(list.items.empty());
+    }
+    lock.state = 0;
+    render::DrawList2d list(sprites, 4.0f / 3.0f);
+    menu_hud_overlay(list, lock, font);
+    const std::vector<test::DecodedItem> items = test::decode_frame(render::submit_draw_list(std::move(list)));
+    EXPECT_EQ(test::glyph_text(items, 1, sprites[0].width, "0123456789*"), "42");
+
+    const std::vector<OverlayElement> elements = page_overlay_elements("42", 7, false);
+    const auto text = std::find_if(elements.begin(), elements.end(), [](const OverlayElement& o) {
+        return std::holds_alternative<PageElement::Text>(o.element.kind);
+    });
+    ASSERT_NE(text, elements.end());
+    const PageElement& e = text->element;
+    // Two glyphs of 6 advancing 7: their middle is 6.5 from the pen's start.
+    const float left = static_cast<float>(e.x) + static_cast<float>(e.w) * 0.5f - 6.5f;
+    std::vector<test::DecodedItem> glyphs;
+    for (const test::DecodedItem& i : items)
+        if (i.key == 1) glyphs.push_back(i);
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_NEAR(glyphs[0].x, left, 1e-3);
+    EXPECT_NEAR(glyphs[1].x, left + 7.0f, 1e-3);
+    const float baseline =
+        std::trunc(font.line_height() * 0.5f + static_cast<float>(e.y) + static_cast<float>(e.h / 2) - 1.0f);
+    EXPECT_NEAR(glyphs[0].y, baseline - static_cast<float>(test::KIT_GLYPH_HEIGHT), 1e-3);
+
+    std::size_t box_sprites = 0;
+    for (const OverlayElement& o : elements)
+        if (const auto* sprite = std::get_if<PageElement::Sprite>(&o.element.kind);
+            sprite && sprite->sprite_id == BOX_TEXTURE && o.element.alpha() > 0)
+            ++box_sprites;
+    EXPECT_EQ(static_cast<std::size_t>(std::count_if(items.begin(), items.end(),
+                                                     [](const test::DecodedItem& i) { return i.key == 2; })),
+              box_sprites);
 }
 
 }  // namespace

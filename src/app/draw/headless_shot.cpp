@@ -679,7 +679,8 @@ std::optional<FrontEndShot> front_end_shot(const GameArgs& args, const LoadedLev
     // The paused game and a failed mission show the HUD under the page.
     if (level.scene.sim && (menu.page == ui::Page::Pause || (menu.page == ui::Page::Results && page->results_failed))) {
         render::DrawFrame2d hud = shot_hud_draw_list(level.scene, level.scene.sim->drones.level_id, ASPECT, std::nullopt,
-                                                    scene::cutscene_camera(*level.scene.sim).has_value());
+                                                    scene::cutscene_camera(*level.scene.sim).has_value(),
+                                                    level.text_table ? &*level.text_table : nullptr);
         hud.join(list);
         list = std::move(hud);
     }
@@ -825,7 +826,7 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
     if (front)
         request.hud = [list = front->draw_list](const scene::Scene&, float, bool) { return list; };
     else
-        request.hud = shot_hud(level_id, std::move(prepared));
+        request.hud = shot_hud(level_id, std::move(prepared), level.text_table ? &*level.text_table : nullptr);
     if (dev_panel)
         request.hud = [below = std::move(request.hud), panel = std::move(*dev_panel)](const scene::Scene& scene,
                                                                                       float aspect, bool suppress) {

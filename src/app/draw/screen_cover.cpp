@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/draw/hud_inputs.hpp"
 #include "app/draw/mission_end_menu.hpp"
 #include "app/draw/shot_hud.hpp"
 #include "scene/visibility.hpp"
@@ -52,6 +53,11 @@ std::uint32_t woman_steps(float& remainder, float dt) {
 }
 
 void connect_screen_overlays(ScreenLayers& layers) {
+    layers.draw_hud = [](const App& app, float aspect) {
+        if (!app.scene) return render::DrawFrame2d{};
+        const TextTable* texts = app.scene->text_table ? &*app.scene->text_table : nullptr;
+        return draw_scene_hud(app.scene->scene, {texts, aspect, SCREEN_HEIGHT.load()});
+    };
     layers.draw_screen_overlay = [](const App& app, const sim::Sim&, float aspect) {
         return app.scene ? cutscene_fade_overlay(app.scene->scene, aspect) : render::DrawFrame2d{};
     };

@@ -25,9 +25,8 @@ struct App;
 struct LoadedLevel;
 struct LoadingPicture;
 
-// The height of the screen the HUD's text is laid out for; the frame sets it
-// from every surface with a height. Process-wide because the text code reads
-// it wherever it stands.
+// The height of the screen the HUD is laid out for; the frame sets it from
+// every surface with a height and hands it to the HUD it draws.
 inline std::atomic<float> SCREEN_HEIGHT{720.0f};
 
 // The 2-D layers other parts of the game draw over the picture. Each is
@@ -53,8 +52,8 @@ struct ScreenLayers {
     std::function<render::DrawFrame2d(App&, float aspect, float fps)> draw_fps;
 };
 
-// Connects the layers this area draws itself: the cut-scene fade and the
-// HUD items of the running level.
+// Connects the layers this area draws itself: the HUD, the cut-scene fade
+// and the HUD items of the running level.
 void connect_screen_overlays(ScreenLayers& layers);
 
 // The frame's part in the decision.

@@ -149,7 +149,7 @@ std::expected<void, Error> App::capture_frame(const std::filesystem::path& path)
     request.time = static_cast<float>(clocks.sim_clock);
     request.nofog = no_fog;
     request.notex = no_tex;
-    request.hud = shot_hud(sim_level, std::move(overlay));
+    request.hud = shot_hud(sim_level, std::move(overlay), scene->text_table ? &*scene->text_table : nullptr);
     if (picture) request.picture = render::MoviePicture{picture->width, picture->height, picture->rgba};
     render::CameraAxes axes{};
     if (auto shot = render::render_offscreen_shot(scene->scene, request, axes); !shot)

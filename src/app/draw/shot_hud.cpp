@@ -3,13 +3,21 @@
 #include <optional>
 #include <vector>
 
+#include "app/draw/hud_inputs.hpp"
 #include "game/sim/sim.hpp"
 #include "game/tick/scene_services.hpp"
 #include "scene/app_queries.hpp"
 #include "scene/scene.hpp"
+#include "scene/visibility.hpp"
 #include "ui/hud_widgets.hpp"
 
 namespace gw::app {
+namespace {
+
+// A shot's HUD is laid out for the window height the game starts with.
+constexpr float HUD_SHOT_HEIGHT = 720.0f;
+
+}  // namespace
 
 bool shot_level_without_overlays(std::uint32_t level_id) { return (level_id & 0xFF00FFFFu) == 0x07000048u; }
 
@@ -41,9 +49,14 @@ render::DrawFrame2d scene_hud_items(const scene::Scene& scene, float aspect) {
 }
 
 render::DrawFrame2d shot_hud_draw_list(const scene::Scene& scene, std::uint32_t level_id, float aspect,
-                                      const std::optional<render::DrawFrame2d>& overlay, bool suppress) {
-    // The base list: the prepared list, else the HUD (not drawn yet: empty).
-    render::DrawFrame2d list = overlay.value_or(render::DrawFrame2d{});
+                                      const std::optional<render::DrawFrame2d>& overlay, bool suppress,
+                                      const TextTable* texts) {
+    // The base list: the prepared list, else the HUD, which a picture drawn
+    // instead of the world and a running cut-scene camera leave out.
+    render::DrawFrame2d list;
+    if (overlay) list = *overlay;
+    else if (!suppress && !(scene.sim && scene::cutscene_camera(*scene.sim)))
+        list = draw_scene_hud(scene, {texts, aspect, HUD_SHOT_HEIGHT});
     if (suppress || !scene.sim || shot_level_without_overlays(level_id))
         return list;
     // While the level's exit is pending the shot shows no cut-scene fade.
@@ -52,9 +65,9 @@ render::DrawFrame2d shot_hud_draw_list(const scene::Scene& scene, std::uint32_t 
     return list;
 }
 
-render::ShotHud shot_hud(std::uint32_t level_id, std::optional<render::DrawFrame2d> overlay) {
-    return [level_id, overlay = std::move(overlay)](const scene::Scene& scene, float aspect, bool suppress) {
-        return shot_hud_draw_list(scene, level_id, aspect, overlay, suppress);
+render::ShotHud shot_hud(std::uint32_t level_id, std::optional<render::DrawFrame2d> overlay, const TextTable* texts) {
+    return [level_id, overlay = std::move(overlay), texts](const scene::Scene& scene, float aspect, bool suppress) {
+        return shot_hud_draw_list(scene, level_id, aspect, overlay, suppress, texts);
     };
 }
 

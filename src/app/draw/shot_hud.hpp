@@ -1,13 +1,13 @@
 // The 2-D list of an off-screen shot: the caller's prepared list (the open
 // front-end page) or the HUD, then the screen overlay and the HUD items of a
-// running level. The HUD is not drawn yet, so without a prepared list the
-// shot's base list is empty. The window's frame draws the same overlay and
-// HUD items through the two functions below.
+// running level. The window's frame draws the same overlay and HUD items
+// through the two functions below.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "formats/text/text_table.hpp"
 #include "render/offscreen_shot.hpp"
 
 namespace gw::app {
@@ -24,10 +24,14 @@ render::DrawFrame2d cutscene_fade_overlay(const scene::Scene& scene, float aspec
 // cut-scene camera runs.
 render::DrawFrame2d scene_hud_items(const scene::Scene& scene, float aspect);
 
+// The shot's list over the base list: the prepared list when there is one,
+// else the HUD (in `texts`, which may be absent) while no cut-scene camera runs.
 render::DrawFrame2d shot_hud_draw_list(const scene::Scene& scene, std::uint32_t level_id, float aspect,
-                                      const std::optional<render::DrawFrame2d>& overlay, bool suppress);
+                                      const std::optional<render::DrawFrame2d>& overlay, bool suppress,
+                                      const TextTable* texts);
 
-// The shot's `ShotHud` for a level: the list above with the given prepared list.
-render::ShotHud shot_hud(std::uint32_t level_id, std::optional<render::DrawFrame2d> overlay);
+// The shot's `ShotHud` for a level: the list above with the given prepared
+// list; `texts` outlives the shot.
+render::ShotHud shot_hud(std::uint32_t level_id, std::optional<render::DrawFrame2d> overlay, const TextTable* texts);
 
 }  // namespace gw::app

@@ -5,7 +5,9 @@
 // the shot's camera (the start camera, which this process takes from the
 // same load), of points of the demo kit's rooms and of the simulation's own
 // guard, run here on the same disc; the colours come from the kit's lamp
-// and the world shader's scale.
+// and the world shader's scale. The HUD's crosshair and health segments are
+// probed where the HUD's layout and the disc's HUD tables put them, in the
+// colours the HUD's rules and the 2-D pass give them.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,9 +22,11 @@
 #include "app/draw/headless_shot.hpp"
 #include "app/entry/game_main.hpp"
 #include "app/load/loader.hpp"
+#include "game/sim/sim.hpp"
 #include "render/offscreen_shot.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
+#include "support/exe/hud_builder.hpp"
 #include "support/game/kit/patrol_kit.hpp"
 #include "support/render/lavapipe.hpp"
 #include "support/render/png_reader.hpp"
@@ -172,6 +176,34 @@ std::optional<Vec3> printed_position(const std::string& out, std::string_view pr
     return p;
 }
 
+// The 2-D pass over what lies beneath: the texel (white and opaque on the
+// demo disc's HUD sheets) times the item's colour, each channel held to 1,
+// premultiplied by the alpha and raised by the display gain, over the
+// picture beneath weighted by one minus the alpha.
+Rgba over(std::array<float, 3> colour, float alpha, Rgba beneath) {
+    Rgba out{0, 0, 0, 255};
+    for (std::size_t c = 0; c < 3; ++c) {
+        const double v = std::min(colour[c], 1.0f) * alpha * 1.1328125 + beneath[c] / 255.0 * (1.0 - alpha);
+        out[c] = static_cast<std::uint8_t>(std::lround(std::min(v, 1.0) * 255));
+    }
+    return out;
+}
+
+std::array<float, 3> rgb(std::uint32_t c) {
+    return {static_cast<float>(c >> 16) / 128.0f, static_cast<float>((c >> 8) & 0xFF) / 128.0f,
+            static_cast<float>(c & 0xFF) / 128.0f};
+}
+
+// The pixel of a point of the 512 x 448 virtual screen through the left
+// anchor (which keeps the 4:3 shape from the picture's left edge) or the
+// centre one, in the 16:9 shot.
+Pixel virtual_pixel(float x, float y, bool left) {
+    const double aspect = double{render::SHOT_WIDTH} / render::SHOT_HEIGHT;
+    const double ndc = left ? x / (192.0 * aspect) - 1.0 : (x - 256.0) / (192.0 * aspect);
+    return {static_cast<std::uint32_t>((ndc + 1) / 2 * render::SHOT_WIDTH),
+            static_cast<std::uint32_t>(y / 448.0 * render::SHOT_HEIGHT)};
+}
+
 // The disc is the same bytes whenever it is written, so what a test freezes
 // of it holds.
 TEST(DemoDisc, IsTheSameBytesOnEveryWrite) {
@@ -258,6 +290,43 @@ TEST_F(DemoDiscShot, TheStartLooksIntoALitRoomWithItsPatrollingGuardInView) {
     const Rgba got = at(*picture, where);
     EXPECT_GT(distance(got, lit(0, *behind)), 3 * APART);
     EXPECT_GT(distance(got, CLEAR), 3 * APART);
+}
+
+TEST_F(DemoDiscShot, TheHudShowsTheRedCrosshairAndTheSevenHealthSegments) {
+    constexpr std::uint32_t HUD_TICKS = 30;
+    LoadedLevel level = load();
+    run_shot_ticks(level, HUD_TICKS, {}, {}, [](std::string_view) {});
+    const sim::Sim& sim = *level.scene.sim;
+    const std::filesystem::path png = dir_.path() / "hud.png";
+    shot({LEVEL, "--frame", std::to_string(HUD_TICKS)}, png);
+    const std::optional<test::DecodedPng> picture = test::read_png(png);
+    ASSERT_TRUE(picture);
+
+    // The crosshair: red (0xFF of 0x80 holds at 1) at alpha 127/128 over
+    // the middle of the picture, whose world shows through by 1/128.
+    const Rgba middle = at(*picture, {render::SHOT_WIDTH / 2, render::SHOT_HEIGHT / 2});
+    EXPECT_LE(distance(middle, over(rgb(0xFF0000), 127.0f / 128.0f, {0, 0, 0, 255})), 3)
+        << int{middle[0]} << "," << int{middle[1]} << "," << int{middle[2]};
+
+    // The health segments at the panel's offset (16, 337): each in the
+    // colour of the player's health band, lit (alpha byte 255 x 0.55) below
+    // h = health x 0.07 and dim (255 x 0.15) above, over the world just
+    // above the row, which the HUD leaves bare.
+    namespace kit = test::hud_kit;
+    const float h = std::clamp(sim.drones.player_health.health, 0.0f, 100.0f) * 0.07f;
+    const std::uint32_t band = h < 2 ? 0x9D1912 : h < 4 ? 0xC6984E : 0x52A88B;
+    for (int k = 0; k < 7; ++k) {
+        const float x = 16.0f + kit::SEGMENT_X0 + kit::SEGMENT_PITCH * static_cast<float>(k) + kit::SEGMENT_W / 2.0f;
+        const float y = 337.0f + kit::HEALTH_Y + kit::HEALTH_H / 2.0f;
+        bool lit = static_cast<float>(k) < h;
+        if (k == 0 && h < 0.5f) lit = sim.drones.frame_counter % 30 < 15;
+        const float alpha = static_cast<float>(static_cast<int>(255.0f * (lit ? 0.55f : 0.15f)) >> 1) / 128.0f;
+        const Rgba beneath = at(*picture, virtual_pixel(x, 337.0f + kit::HEALTH_Y - 2.5f, true));
+        const Rgba got = at(*picture, virtual_pixel(x, y, true));
+        SCOPED_TRACE(testing::Message() << "segment " << k << " got " << int{got[0]} << "," << int{got[1]} << ","
+                                        << int{got[2]});
+        EXPECT_LE(distance(got, over(rgb(band), alpha, beneath)), 3);
+    }
 }
 
 TEST_F(DemoDiscShot, AScenarioSetsTheLevelUpBeforeTheShot) {

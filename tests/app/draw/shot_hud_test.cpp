@@ -12,6 +12,7 @@
 #include "game/sim/sim.hpp"
 #include "scene/scene.hpp"
 #include "support/render/draw_list_kit.hpp"
+#include "ui/hud_frame.hpp"
 
 namespace gw::app {
 namespace {
@@ -33,13 +34,27 @@ TEST(ShotHud, KnowsTheLevelsWithoutOverlaysWhateverTheirSecondByte) {
         EXPECT_EQ(shot_level_without_overlays(c.level), c.without) << std::hex << c.level;
 }
 
-TEST(ShotHud, StartsFromThePreparedListAndIsEmptyWithoutOne) {
-    const scene::Scene scene;
+TEST(ShotHud, StartsFromThePreparedListElseTheHud) {
+    // A scene without sprites: its HUD draws nothing.
+    const scene::Scene bare;
     const render::DrawFrame2d page = list_of(6);
     for (const bool suppress : {false, true}) {
-        EXPECT_EQ(shot_hud(0x07000001, page)(scene, 1.5f, suppress).vertices.size(), 6u);
-        EXPECT_TRUE(shot_hud(0x07000001, std::nullopt)(scene, 1.5f, suppress).vertices.empty());
+        EXPECT_EQ(shot_hud(0x07000001, page, nullptr)(bare, 1.5f, suppress).vertices.size(), 6u);
+        EXPECT_TRUE(shot_hud(0x07000001, std::nullopt, nullptr)(bare, 1.5f, suppress).vertices.empty());
     }
+    // With the crosshair's texture the HUD's crosshair is the base list,
+    // unless a picture is drawn instead of the world.
+    scene::Scene scene;
+    scene.named_textures.push_back({ui::CROSSHAIR_SPRITE, {}});
+    scene.named_textures.back().second.width = 64;
+    scene.named_textures.back().second.height = 32;
+    scene.sim.emplace().drones.level_id = 0x07000001;
+    const std::vector<test::DecodedItem> hud =
+        test::decode_frame(shot_hud(0x07000001, std::nullopt, nullptr)(scene, 4.0f / 3.0f, false));
+    ASSERT_EQ(hud.size(), 1u);
+    EXPECT_NEAR(hud[0].x + hud[0].width / 2, 256.0f, 1.0f);
+    EXPECT_TRUE(shot_hud(0x07000001, std::nullopt, nullptr)(scene, 4.0f / 3.0f, true).vertices.empty());
+    EXPECT_EQ(shot_hud(0x07000001, page, nullptr)(scene, 4.0f / 3.0f, false).vertices.size(), 6u);
 }
 
 TEST(ShotHud, JoinsTheFadeThenTheScriptOverlayAfterThePreparedList) {
@@ -53,7 +68,7 @@ TEST(ShotHud, JoinsTheFadeThenTheScriptOverlayAfterThePreparedList) {
     d.letterbox = 1;
     const render::DrawFrame2d page = list_of(6);
     const std::vector<test::DecodedItem> items =
-        test::decode_frame(shot_hud_draw_list(scene, d.level_id, 4.0f / 3.0f, page, false));
+        test::decode_frame(shot_hud_draw_list(scene, d.level_id, 4.0f / 3.0f, page, false, nullptr));
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].key, 7u);  // the page
     EXPECT_EQ(items[1].colour, (render::Rgba{0, 0, 0, std::floor(255.0f * 0.25f) / 128.0f}));  // the frame fade
@@ -63,14 +78,14 @@ TEST(ShotHud, JoinsTheFadeThenTheScriptOverlayAfterThePreparedList) {
     // While the level's exit is pending: no frame fade, the scripts' overlay still.
     d.level_exit = 1;
     const std::vector<test::DecodedItem> leaving =
-        test::decode_frame(shot_hud_draw_list(scene, d.level_id, 4.0f / 3.0f, page, false));
+        test::decode_frame(shot_hud_draw_list(scene, d.level_id, 4.0f / 3.0f, page, false, nullptr));
     ASSERT_EQ(leaving.size(), 3u);
     EXPECT_NEAR(leaving[1].y, 0, 1e-3);
     EXPECT_NEAR(leaving[1].height, 64, 1e-3);
     d.level_exit = 0;
     // Suppressed, or a level drawn without overlays: the page alone.
-    EXPECT_EQ(shot_hud_draw_list(scene, d.level_id, 4.0f / 3.0f, page, true).vertices.size(), 6u);
-    EXPECT_EQ(shot_hud_draw_list(scene, 0x07000048, 4.0f / 3.0f, page, false).vertices.size(), 6u);
+    EXPECT_EQ(shot_hud_draw_list(scene, d.level_id, 4.0f / 3.0f, page, true, nullptr).vertices.size(), 6u);
+    EXPECT_EQ(shot_hud_draw_list(scene, 0x07000048, 4.0f / 3.0f, page, false, nullptr).vertices.size(), 6u);
 }
 
 TEST(SceneHudItems, DrawTheCaptionsOverTheOverlayOnlyWhileACameraRuns) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/draw/shot_hud.hpp"
 #include "app/entry/game_main.hpp"
 #include "app/load/loader.hpp"
 #include "formats/movie/mpeg2.hpp"
@@ -168,6 +169,7 @@ TEST(GameProcess, TheShotFileHoldsThePixelsOfTheSameShotDrawnInProcess) {
     ASSERT_TRUE(level) << level.error().message();
     render::ShotRequest request;
     request.camera = {1.0f, 2.0f, -3.0f, 0.5f, -0.2f, start_camera(*level, std::nullopt).fov};
+    request.hud = shot_hud(0x07000001, std::nullopt, level->text_table ? &*level->text_table : nullptr);
     render::CameraAxes axes{};
     const std::expected<render::ShotPicture, gpu::Error> drawn = render::render_offscreen_pixels(level->scene, request, axes);
     ASSERT_TRUE(drawn) << drawn.error().message;
@@ -307,13 +309,14 @@ TEST(GameProcess, TheLoadingShotDrawsTheLevelsPictureWhenTheDiscHasIt) {
         const std::optional<test::DecodedPng> shot = written_png(png);
         ASSERT_TRUE(shot);
         ASSERT_EQ(shot->width, plain->width);
-        // The picture shows at the middle of the screen, clear of the overlay's texts and pips.
+        // The picture shows at the middle of the screen, clear of the overlay's
+        // texts and pips and of the plain shot's crosshair.
         const auto at = [](const test::DecodedPng& p, std::uint32_t x, std::uint32_t y) {
             const std::size_t i = (std::size_t{y} * p.width + x) * 4;
             return std::array<int, 3>{p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
         };
-        EXPECT_EQ(at(*shot, shot->width / 2, shot->height / 2) != at(*plain, plain->width / 2, plain->height / 2),
-                  row.drawn);
+        const std::uint32_t below = shot->height / 2 + 40;
+        EXPECT_EQ(at(*shot, shot->width / 2, below) != at(*plain, plain->width / 2, below), row.drawn);
         // Each pip's centre in its lit or unlit colour (over the 2-D pass's
         // display gain), the lit ones leftmost.
         const double shown = shot->height * 4.0 / 3.0, left = (shot->width - shown) / 2.0;

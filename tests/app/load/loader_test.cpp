@@ -512,7 +512,7 @@ std::uint64_t loaded_level_hash(const LoadedLevel& l) {
 // The demo level as the loader leaves it: the scene's state hash plus the
 // loader's own groups (carry, start, loadout, text table, audio inputs).
 // Re-freeze only with a commit that names the behaviour that changed.
-constexpr std::uint64_t DEMO_LEVEL_GOLDEN = 0x9b866abcda8484f4;
+constexpr std::uint64_t DEMO_LEVEL_GOLDEN = 0xacf0a5b7f97671b4;
 
 TEST_F(DemoLoad, DemoLevelGolden) {
     Loaded l = load();

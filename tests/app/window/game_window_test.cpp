@@ -20,6 +20,7 @@
 #include "app/app.hpp"
 #include "app/draw/display_settings.hpp"
 #include "app/draw/gpu_state.hpp"
+#include "app/draw/shot_hud.hpp"
 #include "app/entry/game_main.hpp"
 #include "app/frame/frame_camera.hpp"
 #include "app/window/window_loop.hpp"
@@ -1024,6 +1025,10 @@ private:
                           camera->yaw,        camera->pitch,      camera->fov};
         request.time = static_cast<float>(*seen_.tick);
         request.path = seen_.shot_path;
+        // The HUD over it, as the window's screenshot draws it.
+        const LoadedLevel& level = *app->scene;
+        request.hud = shot_hud(level.scene.sim->drones.level_id, std::nullopt,
+                               level.text_table ? &*level.text_table : nullptr);
         render::CameraAxes axes{};
         auto shot = render::render_offscreen_shot(app->scene->scene, request, axes);
         if (shot)

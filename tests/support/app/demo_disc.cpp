@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <functional>
+#include <tuple>
 
 #include "app/load/load_records.hpp"
 #include "formats/level/levelbin.hpp"
@@ -205,6 +206,19 @@ std::vector<std::uint8_t> level_bytes(const LevelShape& shape) {
                          .position = {s.x, 1, 0},
                          .angles = {0, START_YAW, 0},
                          .params = {{0, s.gate}, {3, s.start_kind}}});
+    // The HUD's sheets, all white and opaque: the font sheet, the
+    // crosshair, the message boxes, the bullet column and the health panel.
+    for (const auto& [id, w, h] : {std::tuple{hud_kit::FONT_SHEET, 128u, 64u}, std::tuple{hud_kit::CROSSHAIR, 64u, 32u},
+                                   std::tuple{hud_kit::BOXES, 256u, 128u}, std::tuple{hud_kit::BULLETS, 16u, 16u},
+                                   std::tuple{hud_kit::PANEL, 4u, 4u}}) {
+        TextureSpec t;
+        t.width = w;
+        t.height = h;
+        t.id = id;
+        t.stored_palette.assign(16, {255, 255, 255, 128});
+        t.indices.assign(std::size_t{w} * h, 0);
+        kit.texture(main, t);
+    }
     // The woman picture's texture and the picture it is drawn into.
     for (const auto& [id, side] : {std::pair{WOMAN_TEXTURE, 8u}, std::pair{WOMAN_PICTURE, 128u}}) {
         TextureSpec t;
@@ -294,7 +308,7 @@ ElfBuilder demo_executable(const DemoDiscParts& parts) {
     const std::vector<MapDroneDataEntry> drones{{LEVEL_ID, 0, 1.5f, 2, 3}};
     b.append_table("MapMusic", map_music_records(music));
     b.append_table("MapDroneData", map_drone_records(drones));
-    HudElfBuilder{}.add_to(b);
+    HudElfBuilder{demo_hud_tables()}.add_to(b);
     std::vector<std::array<std::uint32_t, 10>> anims(16);
     for (std::size_t r = 0; r < anims.size(); ++r)
         for (std::size_t w = 0; w < 10; ++w) anims[r][w] = w == 2 + r % 5 ? 0 : static_cast<std::uint32_t>(r * 16 + w);

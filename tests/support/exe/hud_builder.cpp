@@ -84,6 +84,52 @@ HudTables sample_hud_tables() {
     return t;
 }
 
+HudTables demo_hud_tables() {
+    using namespace hud_kit;
+    HudTables t = sample_hud_tables();
+    std::vector<Glyph> glyphs;
+    for (std::uint16_t c = 0x21; c < 0x7F; ++c) {
+        Glyph g;
+        g.u = static_cast<std::int16_t>((c - 0x20) % 16 * CELL_W);
+        g.v = static_cast<std::int16_t>((c - 0x20) / 16 * CELL_H);
+        g.width = GLYPH_W;
+        g.height = GLYPH_H;
+        g.advance = 1;
+        g.code = c;
+        glyphs.push_back(g);
+    }
+    for (HudFont& f : t.fonts) f = HudFont(glyphs, 2.0f, 3.0f, 0x20, 0x7E);
+    const auto element = [](std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, std::uint32_t sprite) {
+        SprInfo s;
+        s.colour = WHITE;
+        s.aux_b = static_cast<std::uint16_t>(PANEL_LAYER);  // the layer, then the flags
+        s.x = x;
+        s.y = y;
+        s.w = w;
+        s.h = h;
+        s.sprite_id = sprite;
+        return s;
+    };
+    t.health.clear();
+    for (std::int16_t k = 0; k < 8; ++k)
+        t.health.push_back(element(static_cast<std::int16_t>(SEGMENT_X0 + SEGMENT_PITCH * k), ARMOUR_Y, SEGMENT_W,
+                                   ARMOUR_H, PANEL));
+    for (std::int16_t k = 0; k < 7; ++k)
+        t.health.push_back(element(static_cast<std::int16_t>(SEGMENT_X0 + SEGMENT_PITCH * k), HEALTH_Y, SEGMENT_W,
+                                   HEALTH_H, PANEL));
+    t.health.push_back(element(0, 100, 100, 4, PANEL));
+    while (t.health.size() < 20) t.health.push_back(element(0, 0, 0, 0, PANEL));
+    for (std::int16_t b = 0; b < 4; ++b) t.health.push_back(element(0, static_cast<std::int16_t>(b * 112), 512, 112, PANEL));
+    t.ammo.clear();
+    for (std::int16_t k = 0; k < 8; ++k) {
+        SprInfo s = element(-4, static_cast<std::int16_t>(-24 - 14 * k), 8, 8, BULLETS);
+        s.aux_c = 0x20;  // the count's shadow
+        t.ammo.push_back(s);
+    }
+    t.bullet_image.assign(64, BulletFrame{{0.0f, 0.0f, 4.0f, 1.0f}});
+    return t;
+}
+
 std::vector<std::uint8_t> sprite_info_bytes(const std::vector<SprInfo>& records) {
     std::vector<std::uint8_t> out;
     for (const SprInfo& s : records) {

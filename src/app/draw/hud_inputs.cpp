@@ -1,0 +1,82 @@
+#include "app/draw/hud_inputs.hpp"
+
+#include <algorithm>
+#include <deque>
+
+#include "game/sim/sim.hpp"
+#include "game/tick/scene_services.hpp"
+#include "scene/scene.hpp"
+
+namespace gw::app {
+namespace {
+
+// The front entry of one of the HUD feed's lists as a message queue's front.
+std::optional<ui::HudMessage> front_message(const std::deque<player::HudText>& list) {
+    if (list.empty()) return std::nullopt;
+    const player::HudText& t = list.front();
+    return ui::HudMessage{t.text, t.time_left, t.text_id, t.total, 0};
+}
+
+}  // namespace
+
+ui::HudInputs hud_inputs(const scene::Scene& scene) {
+    ui::HudInputs in;
+    in.tables = scene.hud_sprites ? &*scene.hud_sprites : nullptr;
+    in.sprites = render::hud_sprite_table(scene);
+    if (!scene.sim) return in;
+    const sim::Sim& sim = *scene.sim;
+    const player::PlayerState& p = sim.player;
+    const ai::Drones& d = sim.drones;
+    in.simulation = true;
+    in.multiplayer = sim.mp.has_value();
+    in.weapons = sim.weapons ? &*sim.weapons : nullptr;
+
+    // The wipe, the aim override and the lock-on are the cut-scene and aim
+    // code's, which keep none of them yet: no wipe, the aim through the
+    // player's aim angles (straight ahead), no lock-on.
+    in.crosshair_style = p.crosshair_state;
+    // The front end's crosshair option is not carried into the running
+    // game yet; the HUD shows the crosshair as the option's default does.
+    in.crosshair_option = true;
+    in.zoom = p.held_view.zoom;
+    in.frame = d.frame_counter;
+    in.vision_mode = p.vision_mode;
+    if (const std::optional<objects::MonitorView> monitor = d.monitors.active()) in.monitor_camera = monitor->camera;
+    // The level's security cameras are not counted anywhere yet, so no
+    // monitor's camera counts as one and the security-camera view stays off.
+    in.security_cameras = 0;
+    // A loose remote unit; its own ammunition is not kept yet.
+    if (ai::first_loose_kind7_item(d)) in.ronin_ammo = std::uint16_t{0};
+
+    // No fade of the HUD is kept yet: it stands fully shown. Nor is a
+    // damage flash.
+    in.hud_fade = 1.0f;
+    in.armour = d.player_health.armour;
+    in.health = d.player_health.health;
+
+    in.weapon = p.weapon.current;
+    in.pending_weapon = p.weapon.requested;
+    in.weapon_change = p.weapon.switch_state != player::switch_state::IDLE;
+    in.clip = p.weapon.clip;
+    in.reserve = p.weapon.reserve;
+    // Kept nowhere yet: the weapons' name modes (every weapon shows its
+    // first name), the gauge hiding, the special modes of weapons 0x4E and
+    // 0x4F, and which mounted gun is in use.
+
+    in.captions = ui::caption_state(sim);
+    // The HUD feed's lists stand for the four message queues; their closing
+    // widths are not kept, so a box closes at once.
+    in.messages = {front_message(p.hud.pickup_texts), front_message(p.hud.objective_texts),
+                   front_message(p.hud.status_texts), front_message(p.hud.message_stack)};
+
+    // Nor are the alarm, the icon, pop-up card and gadget timers or the
+    // current gadget: no icon shows.
+    if (d.locks.pad.open()) in.keypad = d.locks.pad;
+    return in;
+}
+
+render::DrawFrame2d draw_scene_hud(const scene::Scene& scene, const ui::HudContext& context) {
+    return ui::draw_hud(hud_inputs(scene), context);
+}
+
+}  // namespace gw::app
