@@ -4,6 +4,7 @@
 #include "net/natpmp.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/process.hpp"
+#include "support/net/net_lab.hpp"
+#include "support/temp_dir.hpp"
 
 namespace gw::net {
 namespace {
@@ -37,19 +42,23 @@ class Responder {
 public:
     using Script = std::function<std::vector<Reply>(std::size_t, const Bytes&)>;
 
-    explicit Responder(Script script) : script_(std::move(script)) {
-        gateway_ = open({127, 0, 0, 1});
+    // On `address` (a free port of 127.0.0.1 by default).
+    explicit Responder(Script script, SocketAddress address = SocketAddress::from_ipv4({127, 0, 0, 1}, 0))
+        : script_(std::move(script)) {
+        auto bound = UdpSocket::bind(address);
+        if (bound) gateway_ = std::move(*bound);
         other_port_ = open({127, 0, 0, 1});
         other_address_ = open({127, 0, 0, 2});
-        thread_ = std::thread([this] { run(); });
+        if (ready()) thread_ = std::thread([this] { run(); });
     }
     ~Responder() {
         stop_ = true;
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     Responder(const Responder&) = delete;
     Responder& operator=(const Responder&) = delete;
 
+    bool ready() const { return gateway_ && other_port_ && other_address_; }
     SocketAddress address() const { return *gateway_->local_addr(); }
     std::vector<Bytes> requests() const {
         std::lock_guard lock(mutex_);
@@ -156,6 +165,7 @@ TEST(NatPmp, MapUdpCases) {
     };
     for (const Case& c : cases) {
         Responder responder(c.script);
+        ASSERT_TRUE(responder.ready());
         const auto got = NatPmp::map_udp(responder.address(), 8080, 3600);
         std::string outcome;
         if (got) {
@@ -198,6 +208,121 @@ TEST(NatPmp, ErrorTexts) {
     EXPECT_EQ(NatPmpError(NatPmpError::NoReply{}).to_string(), "NoReply");
     EXPECT_EQ(NatPmpError(NatPmpError::Result{65535}).to_string(), "Result(65535)");
     EXPECT_EQ(NatPmpError(NatPmpError::Io{R"(a "b" \c)"}).to_string(), R"(Io("a \"b\" \\c"))");
+}
+
+// A lan machine (10.77.1.2) and a router (10.77.1.1 on the lan, 10.77.2.1
+// on an outside link of its own) in test namespaces.
+class NatPmpGateway : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto why = test::NetLab::unavailable()) GTEST_SKIP() << *why;
+        ASSERT_TRUE(lab_.ready()) << lab_.problem();
+        const auto lan = lab_.add_machine("10.77.1.2/24");
+        const auto router = lab_.add_machine("10.77.1.1/24");
+        ASSERT_TRUE(lan && router) << lab_.problem();
+        lan_ = *lan;
+        router_ = *router;
+        // The outside link leads nowhere: a veth pair with both ends on the router.
+        const std::vector<std::vector<std::string>> steps{
+            {"-n", router_, "link", "add", "wan0", "type", "veth", "peer", "name", "wan1"},
+            {"-n", router_, "addr", "add", "10.77.2.1/24", "dev", "wan0"},
+            {"-n", router_, "link", "set", "wan1", "up"},
+            {"-n", router_, "link", "set", "wan0", "up"},
+        };
+        for (const auto& step : steps) {
+            run_ok("ip", step);
+            if (HasFatalFailure()) return;
+        }
+    }
+    void TearDown() override {
+        for (platform::ChildProcess& child : children_) {
+            ::kill(child.pid(), SIGTERM);
+            (void)child.wait();
+        }
+    }
+    void run_ok(const std::string& program, const std::vector<std::string>& args) {
+        const auto failed = test::run_command(program, args);
+        ASSERT_FALSE(failed) << *failed;
+    }
+
+    test::NetLab lab_;
+    test::TempDir dir_;
+    std::string lan_, router_;
+    std::vector<platform::ChildProcess> children_;
+};
+
+TEST_F(NatPmpGateway, DebiansClientGetsAMappingFromTheScriptedGateway) {
+    if (!platform::find_program("natpmpc")) GTEST_SKIP() << "natpmpc is not installed (tools/setup installs it)";
+    std::optional<Responder> responder;
+    ASSERT_TRUE(lab_.run_in(router_, [&] {
+        responder.emplace(gateway({{From::Gateway, external_reply(0)}}, {{From::Gateway, map_reply(0, 40001, 3600)}}),
+                          SocketAddress::from_ipv4({10, 77, 1, 1}, NATPMP_PORT));
+    }));
+    ASSERT_TRUE(responder->ready());
+    platform::ChildSpec spec;
+    spec.program = "ip";
+    spec.args = {"netns", "exec", lan_, "natpmpc", "-g", "10.77.1.1", "-a", "8080", "8080", "udp", "3600"};
+    const auto run = platform::run_child_capture(spec, 8192);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exit_code, 0) << run->output;
+    EXPECT_NE(run->output.find("Public IP address : 203.0.113.7"), std::string::npos) << run->output;
+    EXPECT_NE(run->output.find("Mapped public port 40001 protocol UDP to local port 8080"), std::string::npos)
+        << run->output;
+    // Debian's client sends the same two requests as ours.
+    const auto heard = responder->requests();
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard.front(), EXTERNAL_REQUEST);
+    EXPECT_EQ(heard.back(), MAP_REQUEST_8080);
+}
+
+TEST_F(NatPmpGateway, MiniupnpdRefusesToMapBehindAPrivateOutsideAddress) {
+    if (!platform::find_program("miniupnpd") || !platform::find_program("nft")) {
+        GTEST_SKIP() << "miniupnpd or nft is not installed (tools/setup installs miniupnpd-nftables and nftables)";
+    }
+    // miniupnpd's own table and chains.
+    const auto rules = dir_.write_text("upnp.nft", R"(table inet gwupnp {
+    chain forward { type filter hook forward priority 0; policy accept; jump miniupnpd; }
+    chain miniupnpd { }
+    chain prerouting { type nat hook prerouting priority -100; policy accept; jump prerouting_miniupnpd; }
+    chain postrouting { type nat hook postrouting priority 100; policy accept; jump postrouting_miniupnpd; }
+    chain prerouting_miniupnpd { }
+    chain postrouting_miniupnpd { }
+}
+)");
+    run_ok("ip", {"netns", "exec", router_, "nft", "-f", rules.string()});
+    const auto config = dir_.write_text("miniupnpd.conf", R"(ext_ifname=wan0
+listening_ip=eth0
+enable_natpmp=yes
+enable_upnp=no
+upnp_table_name=gwupnp
+upnp_nat_table_name=gwupnp
+upnp_forward_chain=miniupnpd
+upnp_nat_chain=prerouting_miniupnpd
+upnp_nat_postrouting_chain=postrouting_miniupnpd
+uuid=3c1f5e0a-2b8d-4c6e-9f10-0a1b2c3d4e5f
+allow 1024-65535 10.77.1.0/24 1024-65535
+deny 0-65535 0.0.0.0/0 0-65535
+)");
+    platform::ChildSpec spec;
+    spec.program = "miniupnpd";
+    spec.args = {"-d", "-f", config.string(), "-P", (dir_.path() / "miniupnpd.pid").string()};
+    spec.log = dir_.path() / "miniupnpd.log";
+    auto child = lab_.spawn_in(router_, spec);
+    ASSERT_TRUE(child);
+    children_.push_back(std::move(*child));
+    const SocketAddress gw = SocketAddress::from_ipv4({10, 77, 1, 1}, NATPMP_PORT);
+    std::optional<std::expected<NatPmpMapping, NatPmpError>> got;
+    ASSERT_TRUE(lab_.run_in(lan_, [&] {
+        // Until the daemon listens, the exchange hears nothing.
+        for (int i = 0; i < 5; ++i) {
+            got = NatPmp::map_udp(gw, 8080, 3600);
+            if (got->has_value() || !std::holds_alternative<NatPmpError::NoReply>(got->error().value())) break;
+        }
+    }));
+    ASSERT_TRUE(got);
+    ASSERT_FALSE(got->has_value()) << "a private outside address maps nothing";
+    EXPECT_TRUE(std::holds_alternative<NatPmpError::Result>(got->error().value())) << got->error().to_string();
+    EXPECT_NE(got->error().to_string(), "Result(0)");
 }
 
 }  // namespace

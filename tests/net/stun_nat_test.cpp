@@ -62,13 +62,8 @@ protected:
     }
 
     void run_ok(const std::string& program, const std::vector<std::string>& args) {
-        platform::ChildSpec spec;
-        spec.program = program;
-        spec.args = args;
-        spec.capture_errors = true;
-        const auto run = platform::run_child_capture(spec, 4096);
-        ASSERT_TRUE(run) << program;
-        ASSERT_EQ(run->exit_code, 0) << program << " " << testing::PrintToString(args) << ": " << run->error;
+        const auto failed = test::run_command(program, args);
+        ASSERT_FALSE(failed) << *failed;
     }
 
     void masquerade(bool random) {
@@ -117,6 +112,7 @@ protected:
         std::uint16_t local_port = 0;
         bool finished = false;
         int foreign = 0;  // datagrams the table left alone
+        std::vector<StunReply::Fingerprint> fingerprints;  // of the replies taken
     };
 
     // The table stepped from the lan machine through one socket, as the
@@ -138,9 +134,11 @@ protected:
                 if (table.is_finished(now) || now > 3000) break;
                 for (const auto& request : table.due_requests(now)) (void)socket->send_to(request.server, request.bytes);
                 while (const auto got = socket->receive(buffer)) {
-                    if (got->truncated ||
-                        !table.accept_reply(std::span(buffer).first(got->size), got->from)) {
+                    const auto bytes = std::span(buffer).first(got->size);
+                    if (got->truncated || !table.accept_reply(bytes, got->from)) {
                         ++outcome.foreign;
+                    } else {
+                        outcome.fingerprints.push_back(parse_binding_response(bytes)->fingerprint);
                     }
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -167,6 +165,8 @@ TEST_F(StunBehindNat, ReportsTheRoutersOutsideAddressAndTheNatsPort) {
         const Outcome got = query({SocketAddress::from_ipv4({10, 77, 2, 2}, fingerprint ? 3479 : 3478)});
         EXPECT_TRUE(got.finished);
         EXPECT_EQ(got.foreign, 0);
+        using F = StunReply::Fingerprint;
+        EXPECT_EQ(got.fingerprints, std::vector{fingerprint ? F::Valid : F::Absent}) << "SOFTWARE is skipped";
         // Plain masquerade keeps a free source port.
         EXPECT_EQ(got.mapped, (Endpoints{{ROUTER_OUTSIDE, got.local_port}}));
     }
