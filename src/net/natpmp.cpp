@@ -2,20 +2,15 @@
 
 #include <chrono>
 
+#include "core/buf.hpp"
+
 namespace gw::net {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
-}
-
-std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-           (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
-}
+std::uint16_t field16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
 void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -48,8 +43,8 @@ std::expected<MapReply, NatPmpError> map_request(const platform::SocketAddress& 
     if (!reply) return std::unexpected(reply.error());
     const std::vector<std::uint8_t>& r = *reply;
     if (r.size() < 16 || r[0] != 0 || r[1] != expected) return std::unexpected(NatPmpError::Io{"not a UDP map reply"});
-    if (const std::uint16_t code = be16(r, 2); code != 0) return std::unexpected(NatPmpError::Result{code});
-    return MapReply{be16(r, 10), be32(r, 12)};
+    if (const std::uint16_t code = field16(r.data() + 2); code != 0) return std::unexpected(NatPmpError::Result{code});
+    return MapReply{field16(r.data() + 10), gw::be32(r.data() + 12)};
 }
 
 }  // namespace
@@ -106,7 +101,7 @@ std::expected<NatPmpMapping, NatPmpError> map_udp(const platform::SocketAddress&
     if (r.size() < 12 || r[0] != 0 || r[1] != expected) {
         return std::unexpected(NatPmpError::Io{"not an external-address reply"});
     }
-    if (const std::uint16_t code = be16(r, 2); code != 0) return std::unexpected(NatPmpError::Result{code});
+    if (const std::uint16_t code = field16(r.data() + 2); code != 0) return std::unexpected(NatPmpError::Result{code});
     NatPmpMapping mapping;
     std::copy(r.begin() + 8, r.begin() + 12, mapping.external_ip.begin());
     auto mapped = map_request(gateway, port, port, lifetime);

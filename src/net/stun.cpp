@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "core/buf.hpp"
 #include "core/checksum.hpp"
 
 namespace gw::net {
 
 namespace {
+
+std::uint16_t read16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
 
 constexpr std::uint16_t BINDING_REQUEST = 0x0001;
 constexpr std::uint16_t BINDING_SUCCESS = 0x0101;
@@ -15,15 +18,6 @@ constexpr std::uint16_t ATTR_XOR_MAPPED_ADDRESS = 0x0020;
 constexpr std::uint16_t ATTR_FINGERPRINT = 0x8028;
 constexpr std::uint32_t FINGERPRINT_XOR = 0x5354554E;
 constexpr std::uint8_t FAMILY_IPV4 = 0x01;
-
-std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
-}
-
-std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-           (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
-}
 
 struct Endpoint {
     std::array<std::uint8_t, 4> address{};
@@ -34,7 +28,7 @@ struct Endpoint {
 // or a short value.
 std::optional<Endpoint> read_address(std::span<const std::uint8_t> value) {
     if (value.size() < 8 || value[1] != FAMILY_IPV4) return std::nullopt;
-    return Endpoint{{value[4], value[5], value[6], value[7]}, be16(value, 2)};
+    return Endpoint{{value[4], value[5], value[6], value[7]}, read16(value.data() + 2)};
 }
 
 }  // namespace
@@ -65,8 +59,10 @@ std::optional<StunReply> parse_binding_response(std::span<const std::uint8_t> by
     // The two top bits of a STUN message are zero; match datagrams and probes
     // never pass the first byte.
     if (bytes.size() < STUN_HEADER_SIZE || bytes[0] > 63) return std::nullopt;
-    if (be32(bytes, 4) != STUN_MAGIC_COOKIE || be16(bytes, 0) != BINDING_SUCCESS) return std::nullopt;
-    const std::size_t length = be16(bytes, 2);
+    if (gw::be32(bytes.data() + 4) != STUN_MAGIC_COOKIE || read16(bytes.data()) != BINDING_SUCCESS) {
+        return std::nullopt;
+    }
+    const std::size_t length = read16(bytes.data() + 2);
     if (STUN_HEADER_SIZE + length > bytes.size() || length < 4) return std::nullopt;
     const std::size_t end = STUN_HEADER_SIZE + length;
 
@@ -75,8 +71,8 @@ std::optional<StunReply> parse_binding_response(std::span<const std::uint8_t> by
     std::optional<Endpoint> mapped, xor_mapped;
     std::size_t at = STUN_HEADER_SIZE;
     while (at + 4 <= end) {
-        const std::uint16_t type = be16(bytes, at);
-        const std::size_t size = be16(bytes, at + 2);
+        const std::uint16_t type = read16(bytes.data() + at);
+        const std::size_t size = read16(bytes.data() + at + 2);
         if (at + 4 + size > bytes.size()) return std::nullopt;
         const auto value = bytes.subspan(at + 4, size);
         if (type == ATTR_MAPPED_ADDRESS) {
@@ -90,7 +86,7 @@ std::optional<StunReply> parse_binding_response(std::span<const std::uint8_t> by
                 xor_mapped = seen;
             }
         } else if (type == ATTR_FINGERPRINT && size == 4) {
-            const bool valid = be32(value, 0) == (crc32(bytes.first(at)) ^ FINGERPRINT_XOR);
+            const bool valid = gw::be32(value.data()) == (crc32(bytes.first(at)) ^ FINGERPRINT_XOR);
             reply.fingerprint = valid ? StunReply::Fingerprint::Valid : StunReply::Fingerprint::Invalid;
         }
         at += 4 + (size + 3) / 4 * 4;

@@ -25,7 +25,7 @@ using platform::SocketAddress;
 using platform::UdpSocket;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::array<std::uint8_t, 4> PUBLIC{203, 0, 113, 7};
+constexpr std::array<std::uint8_t, 4> GATEWAY_OUTSIDE{203, 0, 113, 7};
 
 // Where a scripted reply leaves from: the gateway's own socket, another
 // port of the gateway's address, or another address altogether.
@@ -104,7 +104,7 @@ private:
 
 Bytes external_reply(std::uint16_t result, std::size_t size = 12) {
     Bytes r{0, 128, static_cast<std::uint8_t>(result >> 8), static_cast<std::uint8_t>(result), 0, 0, 0, 9,
-            PUBLIC[0], PUBLIC[1], PUBLIC[2], PUBLIC[3]};
+            GATEWAY_OUTSIDE[0], GATEWAY_OUTSIDE[1], GATEWAY_OUTSIDE[2], GATEWAY_OUTSIDE[3]};
     r.resize(size, 0);
     return r;
 }
