@@ -86,6 +86,11 @@ public:
     // Takes the next waiting datagram into `buffer`; none when nothing waits
     // or the receive fails. An interrupted receive is retried.
     std::optional<Received> receive(std::span<std::uint8_t> buffer);
+    // Waits for the next datagram (as long as `set_receive_timeout` allows)
+    // on a socket made blocking with `set_nonblocking(false)`. A wait that
+    // runs out is an error whose `IoError::code` is `std::errc::timed_out`;
+    // an interrupted wait is resumed.
+    std::expected<Received, IoError> receive_wait(std::span<std::uint8_t> buffer);
     // Fixes the peer of a datagram socket. Nothing is sent: the system only
     // picks the route, and with it the local address `local_addr` then shows.
     std::expected<void, IoError> connect(const SocketAddress& peer);
@@ -95,8 +100,9 @@ public:
     // Whether a wait on the socket returns at once. `receive` never waits
     // either way; this matters to a caller that waits on the socket itself.
     std::expected<void, IoError> set_nonblocking(bool on);
-    // How long a blocking receive may wait; 0 is no limit. The socket does
-    // not block, so this matters only to a caller that waits on it.
+    // How long a blocking receive may wait; 0 is no limit. A non-blocking
+    // socket never waits, so this matters to `receive_wait` and to a caller
+    // that waits on the socket itself.
     std::expected<void, IoError> set_receive_timeout(std::uint32_t milliseconds);
 
 private:

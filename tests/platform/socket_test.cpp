@@ -215,6 +215,29 @@ TEST(UdpSocket, OpensCloseOnExecAndSwitchesBlocking) {
     EXPECT_NE(fd_flags(fd) & O_NONBLOCK, 0);
 }
 
+TEST(UdpSocket, WaitingReceiveTakesADatagramOrReportsTheTimeOut) {
+    auto socket = UdpSocket::bind(LOOPBACK_ANY);
+    auto sender = UdpSocket::bind(LOOPBACK_ANY);
+    ASSERT_TRUE(socket && sender);
+    ASSERT_TRUE(socket->set_nonblocking(false).has_value());
+    ASSERT_TRUE(socket->set_receive_timeout(100).has_value());
+    std::array<std::uint8_t, 4> buffer{};
+    const auto start = std::chrono::steady_clock::now();
+    const auto none = socket->receive_wait(buffer);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(none.has_value());
+    EXPECT_EQ(none.error().code, std::errc::timed_out) << none.error().text;
+    EXPECT_GE(waited, std::chrono::milliseconds(90)) << "it waited for the time-out";
+    const std::array<std::uint8_t, 6> bytes{1, 2, 3, 4, 5, 6};
+    ASSERT_TRUE(sender->send_to(*socket->local_addr(), bytes).has_value());
+    const auto got = socket->receive_wait(buffer);
+    ASSERT_TRUE(got.has_value()) << got.error().text;
+    EXPECT_EQ(got->from, *sender->local_addr());
+    EXPECT_EQ(got->size, 4u);
+    EXPECT_TRUE(got->truncated) << "a longer datagram shows as cut";
+    EXPECT_EQ(buffer, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+}
+
 // A client of the test's own, connected to the listener's port.
 int connect_to(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -207,7 +207,11 @@ std::expected<std::size_t, IoError> UdpSocket::send_to(const SocketAddress& to, 
     }
 }
 
-std::optional<UdpSocket::Received> UdpSocket::receive(std::span<std::uint8_t> buffer) {
+namespace {
+
+// One datagram from `fd`, or the errno of the failed receive. `flags` adds
+// MSG_DONTWAIT for the receive that never waits.
+std::expected<UdpSocket::Received, int> receive_from(int fd, std::span<std::uint8_t> buffer, int flags) {
     for (;;) {
         sockaddr_storage from{};
         iovec vector{buffer.data(), buffer.size()};
@@ -217,17 +221,34 @@ std::optional<UdpSocket::Received> UdpSocket::receive(std::span<std::uint8_t> bu
         header.msg_iov = &vector;
         header.msg_iovlen = 1;
         // With MSG_TRUNC the result is the datagram's whole length, so a cut one shows.
-        const ssize_t got = ::recvmsg(fd_, &header, MSG_TRUNC | MSG_DONTWAIT);
+        const ssize_t got = ::recvmsg(fd, &header, MSG_TRUNC | flags);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;  // EAGAIN: nothing waiting; anything else fails the same way
+            return std::unexpected(errno);
         }
         const auto address = from_system(from, header.msg_namelen);
-        if (!address) return std::nullopt;
+        if (!address) return std::unexpected(EAFNOSUPPORT);
         const auto size = static_cast<std::size_t>(got);
         const bool truncated = size > buffer.size() || (header.msg_flags & MSG_TRUNC) != 0;
-        return Received{*address, truncated ? std::min(size, buffer.size()) : size, truncated};
+        return UdpSocket::Received{*address, truncated ? std::min(size, buffer.size()) : size, truncated};
     }
+}
+
+}  // namespace
+
+std::optional<UdpSocket::Received> UdpSocket::receive(std::span<std::uint8_t> buffer) {
+    // EAGAIN (nothing waiting) and any other failure read the same here.
+    auto got = receive_from(fd_, buffer, MSG_DONTWAIT);
+    if (!got) return std::nullopt;
+    return *got;
+}
+
+std::expected<UdpSocket::Received, IoError> UdpSocket::receive_wait(std::span<std::uint8_t> buffer) {
+    auto got = receive_from(fd_, buffer, 0);
+    if (got) return *got;
+    // The receive time-out ends the wait with EAGAIN.
+    const int err = got.error() == EAGAIN || got.error() == EWOULDBLOCK ? ETIMEDOUT : got.error();
+    return std::unexpected(IoError::from_errno(err));
 }
 
 std::expected<void, IoError> UdpSocket::connect(const SocketAddress& peer) {

@@ -101,4 +101,17 @@ std::expected<platform::ChildProcess, platform::SpawnError> NetLab::spawn_in(con
     return platform::spawn_child(inside);
 }
 
+std::optional<std::string> run_command(const std::string& program, const std::vector<std::string>& args) {
+    platform::ChildSpec spec;
+    spec.program = program;
+    spec.args = args;
+    spec.capture_errors = true;
+    const auto run = platform::run_child_capture(spec, 4096);
+    std::string command = program;
+    for (const std::string& arg : args) command += " " + arg;
+    if (!run) return command + ": did not start";
+    if (run->exit_code != 0) return command + ": exit " + std::to_string(run->exit_code) + ": " + run->error;
+    return std::nullopt;
+}
+
 }  // namespace gw::test

@@ -58,4 +58,8 @@ private:
     std::string problem_;
 };
 
+// Runs `program` with `args` to its end: why it failed (the command, its
+// exit code and error output), or none when it exited with 0.
+std::optional<std::string> run_command(const std::string& program, const std::vector<std::string>& args);
+
 }  // namespace gw::test

@@ -1,0 +1,190 @@
+// The STUN table against a real STUN server (coturn) behind a real NAT
+// (nftables masquerade), all inside test namespaces: lan 10.77.1.2, router
+// 10.77.1.1 / 10.77.2.1 forwarding with masquerade towards the wan side,
+// wan 10.77.2.2 running the server. The client must report the router's
+// outside address and the port the NAT chose.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/stun.hpp"
+#include "platform/process.hpp"
+#include "platform/socket.hpp"
+#include "support/net/net_lab.hpp"
+#include "support/temp_dir.hpp"
+
+namespace gw::net {
+namespace {
+
+using platform::SocketAddress;
+using platform::UdpSocket;
+using Endpoints = std::vector<std::pair<std::array<std::uint8_t, 4>, std::uint16_t>>;
+
+constexpr std::array<std::uint8_t, 4> ROUTER_OUTSIDE{10, 77, 2, 1};
+
+class StunBehindNat : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto why = test::NetLab::unavailable()) GTEST_SKIP() << *why;
+        for (const char* program : {"turnserver", "nft", "sysctl"}) {
+            if (!platform::find_program(program)) {
+                GTEST_SKIP() << program << " is not installed (tools/setup installs coturn and nftables)";
+            }
+        }
+        ASSERT_TRUE(lab_.ready()) << lab_.problem();
+        const auto lan = lab_.add_machine("10.77.1.2/24");
+        const auto router = lab_.add_machine("10.77.1.1/24");
+        const auto wan = lab_.add_machine("10.77.2.2/24");
+        ASSERT_TRUE(lan && router && wan) << lab_.problem();
+        lan_ = *lan;
+        router_ = *router;
+        wan_ = *wan;
+        // One bridge carries both subnets, so the routes and redirects are set
+        // to make every lan-wan datagram cross the router.
+        run_ok("ip", {"-n", router_, "addr", "add", "10.77.2.1/24", "dev", "eth0"});
+        run_ok("ip", {"-n", lan_, "route", "replace", "default", "via", "10.77.1.1", "dev", "eth0"});
+        run_ok("ip", {"-n", wan_, "route", "del", "default"});
+        run_ok("ip", {"netns", "exec", router_, "sysctl", "-q", "-w", "net.ipv4.ip_forward=1",
+                      "net.ipv4.conf.all.send_redirects=0", "net.ipv4.conf.eth0.send_redirects=0"});
+        run_ok("ip", {"netns", "exec", lan_, "sysctl", "-q", "-w", "net.ipv4.conf.all.accept_redirects=0",
+                      "net.ipv4.conf.eth0.accept_redirects=0"});
+    }
+
+    void TearDown() override {
+        for (platform::ChildProcess& server : servers_) {
+            ::kill(server.pid(), SIGTERM);
+            (void)server.wait();
+        }
+    }
+
+    void run_ok(const std::string& program, const std::vector<std::string>& args) {
+        const auto failed = test::run_command(program, args);
+        ASSERT_FALSE(failed) << *failed;
+    }
+
+    void masquerade(bool random) {
+        run_ok("ip", {"netns", "exec", router_, "nft", "add", "table", "ip", "gwnat"});
+        run_ok("ip", {"netns", "exec", router_, "nft", "add", "chain", "ip", "gwnat", "post", "{", "type", "nat", "hook",
+                      "postrouting", "priority", "100", ";", "}"});
+        std::vector<std::string> rule{"netns", "exec", router_, "nft", "add", "rule", "ip", "gwnat", "post", "ip",
+                                      "saddr", "10.77.1.0/24", "ip", "daddr", "10.77.2.0/24", "masquerade"};
+        if (random) rule.push_back("random");
+        run_ok("ip", rule);
+    }
+
+    // Starts coturn on the wan machine's port and waits until it answers there.
+    void start_server(std::uint16_t port, bool fingerprint) {
+        const std::string name = "turn" + std::to_string(port);
+        std::vector<std::string> args{"-n", "-L", "10.77.2.2", "-p", std::to_string(port), "--no-cli", "--no-tls",
+                                      "--no-dtls", "--no-tcp", "-z", "--log-file", "stdout", "--pidfile",
+                                      (dir_.path() / (name + ".pid")).string(), "--userdb",
+                                      (dir_.path() / (name + ".db")).string()};
+        if (fingerprint) args.push_back("-f");
+        platform::ChildSpec spec;
+        spec.program = "turnserver";
+        spec.args = args;
+        spec.log = dir_.path() / (name + ".log");
+        auto child = lab_.spawn_in(wan_, spec);
+        ASSERT_TRUE(child) << "turnserver did not start";
+        servers_.push_back(std::move(*child));
+        bool answered = false;
+        const SocketAddress server = SocketAddress::from_ipv4({10, 77, 2, 2}, port);
+        ASSERT_TRUE(lab_.run_in(wan_, [&] {
+            auto probe = UdpSocket::bind(SocketAddress::from_ipv4({10, 77, 2, 2}, 0));
+            if (!probe) return;
+            const auto request = binding_request(StunTransactionId{9});
+            std::array<std::uint8_t, 512> buffer{};
+            for (int i = 0; i < 100 && !answered; ++i) {
+                (void)probe->send_to(server, request);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                while (const auto got = probe->receive(buffer)) answered = answered || got->from == server;
+            }
+        }));
+        ASSERT_TRUE(answered) << "coturn never answered on port " << port;
+    }
+
+    struct Outcome {
+        Endpoints mapped;
+        std::uint16_t local_port = 0;
+        bool finished = false;
+        int foreign = 0;  // datagrams the table left alone
+        std::vector<StunReply::Fingerprint> fingerprints;  // of the replies taken
+    };
+
+    // The table stepped from the lan machine through one socket, as the
+    // session would, until it is finished or 3 s have passed.
+    Outcome query(const std::vector<SocketAddress>& servers) {
+        Outcome outcome;
+        EXPECT_TRUE(lab_.run_in(lan_, [&] {
+            auto socket = UdpSocket::bind(SocketAddress::from_ipv4({0, 0, 0, 0}, 0));
+            if (!socket) return;
+            outcome.local_port = socket->local_addr()->port();
+            std::uint64_t generator = 1234 ^ STUN_SEED_MIX;
+            StunTable table = StunTable::create(servers, generator);
+            const auto start = std::chrono::steady_clock::now();
+            std::array<std::uint8_t, 1500> buffer{};
+            for (;;) {
+                const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                std::chrono::steady_clock::now() - start)
+                                                                .count());
+                if (table.is_finished(now) || now > 3000) break;
+                for (const auto& request : table.due_requests(now)) (void)socket->send_to(request.server, request.bytes);
+                while (const auto got = socket->receive(buffer)) {
+                    const auto bytes = std::span(buffer).first(got->size);
+                    if (got->truncated || !table.accept_reply(bytes, got->from)) {
+                        ++outcome.foreign;
+                    } else {
+                        outcome.fingerprints.push_back(parse_binding_response(bytes)->fingerprint);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            outcome.finished = table.is_finished(3000);
+            outcome.mapped = table.mapped_addresses();
+        }));
+        return outcome;
+    }
+
+    test::NetLab lab_;
+    test::TempDir dir_;
+    std::string lan_, router_, wan_;
+    std::vector<platform::ChildProcess> servers_;
+};
+
+TEST_F(StunBehindNat, ReportsTheRoutersOutsideAddressAndTheNatsPort) {
+    for (const bool fingerprint : {false, true}) {
+        SCOPED_TRACE(fingerprint ? "with FINGERPRINT and SOFTWARE" : "without FINGERPRINT");
+        if (!fingerprint) masquerade(false);
+        if (HasFatalFailure()) return;
+        start_server(fingerprint ? 3479 : 3478, fingerprint);
+        if (HasFatalFailure()) return;
+        const Outcome got = query({SocketAddress::from_ipv4({10, 77, 2, 2}, fingerprint ? 3479 : 3478)});
+        EXPECT_TRUE(got.finished);
+        EXPECT_EQ(got.foreign, 0);
+        using F = StunReply::Fingerprint;
+        EXPECT_EQ(got.fingerprints, std::vector{fingerprint ? F::Valid : F::Absent}) << "SOFTWARE is skipped";
+        // Plain masquerade keeps a free source port.
+        EXPECT_EQ(got.mapped, (Endpoints{{ROUTER_OUTSIDE, got.local_port}}));
+    }
+}
+
+TEST_F(StunBehindNat, TwoServersSeeTwoPortsThroughARandomisingNat) {
+    masquerade(true);
+    start_server(3478, false);
+    start_server(3479, true);
+    if (HasFatalFailure()) return;
+    const Outcome got =
+        query({SocketAddress::from_ipv4({10, 77, 2, 2}, 3478), SocketAddress::from_ipv4({10, 77, 2, 2}, 3479)});
+    EXPECT_TRUE(got.finished);
+    ASSERT_EQ(got.mapped.size(), 2u);
+    EXPECT_EQ(got.mapped[0].first, ROUTER_OUTSIDE);
+    EXPECT_EQ(got.mapped[1].first, ROUTER_OUTSIDE);
+    EXPECT_NE(got.mapped[0].second, got.mapped[1].second) << "the router changes ports per destination";
+}
+
+}  // namespace
+}  // namespace gw::net
