@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/process.hpp"
 #include "support/net/lobby_service_kit.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
@@ -332,6 +333,17 @@ TEST_F(LobbyServiceOverHttps, LookUpMakesOneRequestAndJudgesItsStatus) {
         ASSERT_EQ(requests.size(), seen);
         EXPECT_EQ(requests.back(), "req GET /" + std::string(row.mode) + "/v1/code/K7QZ \"\"");
     }
+}
+
+TEST_F(LobbyServiceOverHttps, LeavingMainWithAWorkerInFlightEndsCleanly) {
+    platform::ChildSpec spec;
+    spec.program = GW_LOBBY_EXIT_CHILD;
+    spec.args = {standin.base("stall") + "/v1/lobbies?version=8.1"};
+    spec.capture_errors = true;
+    const auto run = platform::run_child_capture(spec, 65536);
+    ASSERT_TRUE(run) << run.error().io.text;
+    EXPECT_EQ(run->exit_code, 0) << run->error;
+    EXPECT_EQ(run->error, "");
 }
 
 }  // namespace
