@@ -7,18 +7,6 @@
 namespace gw::net {
 namespace {
 
-// A non-empty run of decimal digits no larger than `max`.
-std::optional<std::uint32_t> decimal(std::string_view text, std::uint32_t max) {
-    if (text.empty()) return std::nullopt;
-    std::uint32_t n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + static_cast<std::uint32_t>(c - '0');
-        if (n > max) return std::nullopt;
-    }
-    return n;
-}
-
 const std::string* string_member(const JsonValue& value, std::string_view name) {
     const JsonValue* member = value.get(name);
     return member ? member->as_string() : nullptr;
@@ -50,12 +38,12 @@ std::optional<platform::SocketAddress> parse_ipv4_socket_addr(std::string_view t
     for (std::size_t i = 0; i < 4; ++i) {
         const std::size_t dot = i < 3 ? host.find('.') : host.size();
         if (dot == std::string_view::npos) return std::nullopt;
-        const auto octet = decimal(host.substr(0, dot), 255);
+        const auto octet = parse_decimal(host.substr(0, dot), 3, 255, true);
         if (!octet) return std::nullopt;
         octets[i] = static_cast<std::uint8_t>(*octet);
         host.remove_prefix(i < 3 ? dot + 1 : dot);
     }
-    const auto port = decimal(text.substr(colon + 1), 65535);
+    const auto port = parse_decimal(text.substr(colon + 1), 5, 65535, true);
     if (!port) return std::nullopt;
     return platform::SocketAddress::from_ipv4(octets, static_cast<std::uint16_t>(*port));
 }

@@ -10,6 +10,7 @@
 #include "core/diag.hpp"
 #include "core/json.hpp"
 #include "core/text.hpp"
+#include "net/join_code.hpp"
 #include "platform/process.hpp"
 #include "platform/thread.hpp"
 
@@ -66,17 +67,6 @@ std::string quoted_for_message(std::string_view text) {
         out += c;
     }
     return out + '"';
-}
-
-std::optional<std::uint16_t> status_number(std::string_view text) {
-    if (text.empty() || text.size() > 5) return std::nullopt;
-    std::uint32_t n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    if (n > 65535) return std::nullopt;
-    return static_cast<std::uint16_t>(n);
 }
 
 }  // namespace
@@ -157,9 +147,9 @@ LobbyOutcome LobbyService::run_request(const LobbyRequest& request) const {
     const std::size_t line_end = output.rfind('\n');
     if (line_end == std::string::npos) return std::unexpected(std::string("curl printed nothing"));
     const std::string_view tail = trim_white_space(std::string_view(output).substr(line_end + 1));
-    const auto status = status_number(tail);
+    const auto status = parse_decimal(tail, 5, 65535, true);
     if (!status) return std::unexpected("curl printed no status: " + quoted_for_message(tail));
-    return LobbyReply{output.substr(0, line_end), *status};
+    return LobbyReply{output.substr(0, line_end), static_cast<std::uint16_t>(*status)};
 }
 
 PendingRequest LobbyService::start_request(LobbyRequest request) const {

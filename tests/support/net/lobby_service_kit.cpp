@@ -11,16 +11,6 @@
 #include "support/source_dir.hpp"
 
 namespace gw::test {
-namespace {
-
-
-
-std::string standin_log(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec) ? read_text(path) : std::string();
-}
-
-}  // namespace
 
 LobbyServiceStandin::LobbyServiceStandin() {
     for (const char* program : {"python3", "openssl", "curl"}) {
@@ -54,16 +44,11 @@ LobbyServiceStandin::LobbyServiceStandin() {
         return;
     }
     pid_ = child->pid();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-        const std::string text = standin_log(*spec.log);
-        if (text.starts_with("port ") && text.find('\n') != std::string::npos) {
-            port_ = static_cast<std::uint16_t>(std::stoi(text.substr(5)));
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (const auto port = wait_port_line(*spec.log)) {
+        port_ = *port;
+        return;
     }
-    problem_ = "the stand-in did not say its port: " + standin_log(*spec.log);
+    problem_ = "the stand-in did not say its port: " + read_text_if_any(*spec.log);
 }
 
 LobbyServiceStandin::~LobbyServiceStandin() {
@@ -81,7 +66,7 @@ std::vector<std::string> LobbyServiceStandin::wait_requests(std::size_t count) c
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (;;) {
         std::vector<std::string> lines;
-        std::istringstream text(standin_log(folder_.path() / "standin.log"));
+        std::istringstream text(read_text_if_any(folder_.path() / "standin.log"));
         for (std::string line; std::getline(text, line);)
             if (line.starts_with("req ")) lines.push_back(line);
         if (lines.size() >= count || std::chrono::steady_clock::now() >= until) return lines;
