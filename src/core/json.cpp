@@ -128,6 +128,16 @@ private:
     std::optional<std::string> string() {
         std::string out;
         while (at_ < text_.size()) {
+            // A run of plain ASCII goes over in one piece.
+            std::size_t end = at_;
+            while (end < text_.size()) {
+                const auto b = static_cast<unsigned char>(text_[end]);
+                if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+                ++end;
+            }
+            out.append(text_.substr(at_, end - at_));
+            at_ = end;
+            if (at_ >= text_.size()) break;
             const char c = text_[at_];
             if (c == '"') {
                 ++at_;
