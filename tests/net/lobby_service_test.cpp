@@ -1,6 +1,10 @@
 #include "net/lobby_service.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
 
 #include <optional>
 #include <string>
@@ -9,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/process.hpp"
+#include "platform/socket.hpp"
 #include "support/net/lobby_service_kit.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
@@ -139,6 +144,25 @@ TEST(LobbyService, PassesCurlItsExactArgumentVectorAndNoShell) {
     EXPECT_EQ(lookup.outcome, (std::expected<CodeLookupReply, CodeLookupError>(
                                   std::unexpected(CodeLookupError::ServiceUnreachable))));
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(LobbyService, CurlHoldsNoDescriptorOfTheGame) {
+    // A socket of the session, and a descriptor opened without close-on-exec.
+    auto socket = platform::UdpSocket::bind(platform::SocketAddress::from_ipv4({127, 0, 0, 1}, 0));
+    ASSERT_TRUE(socket);
+    if (::fcntl(7, F_GETFD) != -1) GTEST_SKIP() << "descriptor 7 is taken in this process";
+    const int opened = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int leaky = ::dup2(opened, 7);  // dup2 leaves close-on-exec off
+    ::close(opened);
+    ASSERT_EQ(leaky, 7);
+    const FakeCurl curl("ls /proc/$$/fd | tr '\\n' ' '\nprintf '\\n200'\n");
+    const auto reply = LobbyService().run_request({"https://lobby.example/v1/host", std::nullopt, "GET", 8});
+    ::close(leaky);
+    ASSERT_TRUE(reply) << reply.error();
+    // The shell's own three streams and whatever it opened itself at 10 and up.
+    std::istringstream fds(reply->body);
+    for (int fd = 0; fds >> fd;) EXPECT_TRUE(fd <= 2 || fd >= 10) << "descriptor " << fd << " reached curl";
 }
 
 TEST(LobbyService, ReportsEachWayCurlCanFail) {
