@@ -1,6 +1,8 @@
 #include "app/app.hpp"
 
+#include "app/dev/dev_window_gpu.hpp"
 #include "app/entry/config_dir.hpp"
+#include "core/diag.hpp"
 #include "app/frame/menu_requests.hpp"
 #include "app/frame/level_audio.hpp"
 
@@ -55,6 +57,14 @@ void App::resumed(platform::WindowSystem& windows, gpu::InstanceMaker make) {
     const bool had_gpu = gpu.has_value();
     resume_gpu_state(gpu, start);
     if (gpu && !had_gpu && scene) gpu->renderer_level = level_id;
+    // Developer mode opens the panel's own window beside the game's, once.
+    if (gpu && gpu->window && gpu->instance && gpu->adapter && gpu->device && dev_panel && !dev_window) {
+        dev_window = DevWindow::create(windows, *gpu->window, *gpu->instance, *gpu->adapter, *gpu->device, *this);
+        if (dev_window) {
+            if (dev_panel->page == 0) dev_panel->page = 1;
+            diag_text("dev window open beside the game (F2 raises it)\n");
+        }
+    }
     // The gamepad is read from the window's first resume on; without the
     // executable's stick table it is never asked for.
     if (!gamepad && exe_tables.stick_mapping) gamepad = GamepadInput::create(windows.gamepad_reader(), exe_tables);

@@ -265,6 +265,8 @@ struct App {
     // The NPC pool the developer commands spawn from, and what they spawned.
     DevNpcRecords dev_npcs;
     std::unique_ptr<DevWindow> dev_window;  // the panel's own window; none until one is made
+    // The dev window took the wheel step whose device event comes next.
+    bool dev_wheel_taken = false;
     std::shared_ptr<DevHttpShared> dev_http;
     DevStatusClock dev_status_clock;
 

@@ -12,7 +12,6 @@ namespace gw::net {
 
 namespace {
 
-constexpr PacketMagic QUERY_MAGIC{'G', 'W', 'L', 'Q'};
 constexpr PacketMagic BEACON_MAGIC{'G', 'W', 'L', 'B'};
 static_assert(BEACON_GAME_NAME_LIMIT < 256 && BEACON_HOST_NAME_LIMIT < 256, "a length is one byte");
 
@@ -83,7 +82,7 @@ std::optional<LanBeacon> decode_lan_beacon(std::span<const std::uint8_t> bytes) 
 
 std::optional<std::vector<std::uint8_t>> answer_lan_query(std::span<const std::uint8_t> bytes,
                                                           const OwnLobbyEntry& entry) {
-    if (bytes.size() != LAN_QUERY_SIZE || !starts_with_magic(bytes, QUERY_MAGIC)) return std::nullopt;
+    if (bytes.size() != LAN_QUERY_SIZE || !starts_with_magic(bytes, LAN_QUERY_MAGIC)) return std::nullopt;
     const std::uint64_t echo = std::uint64_t{le32(bytes.data() + 4)} | std::uint64_t{le32(bytes.data() + 8)} << 32;
     return encode_lan_beacon(entry, echo);
 }

@@ -13,8 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "net/wire.hpp"
+
 namespace gw::net {
 
+inline constexpr PacketMagic LAN_QUERY_MAGIC{'G', 'W', 'L', 'Q'};
 inline constexpr std::size_t LAN_QUERY_SIZE = 12;
 inline constexpr std::size_t LAN_BEACON_HEAD = 31;  // before the two texts
 inline constexpr std::size_t BEACON_GAME_NAME_LIMIT = 32;

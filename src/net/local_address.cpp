@@ -1,12 +1,15 @@
 #include "net/local_address.hpp"
 
+#include <algorithm>
+#include <string_view>
+
 #include <fmt/format.h>
 
 #include "platform/socket.hpp"
 
 namespace gw::net {
 
-std::optional<std::array<std::uint8_t, 4>> outgoing_interface_probe() {
+std::optional<Ipv4> outgoing_interface_probe() {
     using platform::SocketAddress;
     // The socket closes itself on every path out.
     auto socket = platform::UdpSocket::bind(SocketAddress::from_ipv4({0, 0, 0, 0}, 0));
@@ -16,8 +19,8 @@ std::optional<std::array<std::uint8_t, 4>> outgoing_interface_probe() {
     if (!socket->connect(SocketAddress::from_ipv4({192, 0, 2, 1}, 9))) return std::nullopt;
     const std::optional<SocketAddress> local = socket->local_addr();
     if (!local) return std::nullopt;
-    const std::optional<std::array<std::uint8_t, 4>> octets = local->ipv4();
-    if (!octets || *octets == std::array<std::uint8_t, 4>{}) return std::nullopt;
+    const std::optional<Ipv4> octets = local->ipv4();
+    if (!octets || *octets == Ipv4{}) return std::nullopt;
     return octets;
 }
 
@@ -25,6 +28,20 @@ std::optional<std::string> local_ipv4_address() {
     const auto octets = outgoing_interface_probe();
     if (!octets) return std::nullopt;
     return fmt::format("{}.{}.{}.{}", (*octets)[0], (*octets)[1], (*octets)[2], (*octets)[3]);
+}
+
+void rank_locations(std::vector<std::string>& locations, std::optional<Ipv4> probe) {
+    constexpr std::string_view LINK_LOCAL = "http://169.254.";
+    // The prefix ends with the port's colon, so "a.b.c.10" or a port-less
+    // "a.b.c.1" is not taken for the gateway.
+    const std::optional<std::string> gateway =
+        probe ? std::optional(fmt::format("http://{}.{}.{}.1:", (*probe)[0], (*probe)[1], (*probe)[2])) : std::nullopt;
+    const auto rank = [&](const std::string& url) {
+        const bool not_gateway = !gateway || !url.starts_with(*gateway);
+        const bool link_local = url.starts_with(LINK_LOCAL);
+        return (not_gateway ? 2 : 0) + (link_local ? 1 : 0);
+    };
+    std::ranges::stable_sort(locations, {}, rank);
 }
 
 }  // namespace gw::net

@@ -1,8 +1,8 @@
 // The session's per-frame step. Everything time-driven runs here in one
 // fixed order, at one time read at the start; what happened is translated
 // into the front end's events at the end. Steps whose state this session
-// does not keep yet (LAN discovery, lobby listings and look-ups,
-// reachability) have no slot filled.
+// does not keep yet (lobby listings and look-ups, reachability) have no
+// slot filled.
 #include <algorithm>
 #include <type_traits>
 #include <variant>
@@ -48,6 +48,9 @@ void UdpSession::poll() {
     read_clock();
     const std::uint64_t now = core_.now_ms;
     SessionEvents events;
+
+    // 2. The LAN search, on its own socket.
+    if (lan_discovery_) lan_discovery_->poll(now);
 
     // 3. The previous poll's set-aside datagrams live through this poll;
     // nothing here reads them yet.

@@ -46,6 +46,7 @@ UdpSession::UdpSession(UdpSession&& other) noexcept
       lobby_state_(std::move(other.lobby_state_)),
       lobby_events_(std::move(other.lobby_events_)),
       own_lobby_entry_(std::move(other.own_lobby_entry_)),
+      lan_discovery_(std::move(other.lan_discovery_)),
       live_(std::exchange(other.live_, false)) {}
 
 UdpSession::~UdpSession() {

@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "core/match_start.hpp"
+#include "net/lobby_service.hpp"
+#include "net/lan_discovery.hpp"
 #include "net/mp_event.hpp"
 #include "net/roster.hpp"
 #include "net/session_core.hpp"
 #include "net/session.hpp"
 #include "net/session_event.hpp"
-#include "net/lobby_service.hpp"
 
 namespace gw::net {
 
@@ -197,6 +198,10 @@ public:
     std::vector<LobbyEntry> lobby_list() const override {
         return lobby_list_state_ ? lobby_list_state_->entries : std::vector<LobbyEntry>{};
     }
+    // The LAN search the join page runs, stepped first in every poll; none
+    // while nobody searches.
+    std::optional<LanDiscovery>& lan_discovery() { return lan_discovery_; }
+    const std::optional<LanDiscovery>& lan_discovery() const { return lan_discovery_; }
 
     // One message of the batch and the index of the peer it goes to.
     struct Outgoing {
@@ -296,6 +301,7 @@ private:
     std::optional<LobbyListState> lobby_list_state_;
     std::optional<CodeLookupState> code_lookup_;
     std::uint64_t next_listing_ms_ = 0;
+    std::optional<LanDiscovery> lan_discovery_;
     bool live_ = true;  // false once moved from
 };
 

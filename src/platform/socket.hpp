@@ -1,5 +1,7 @@
-// UDP datagram sockets and their addresses, and a loopback TCP listener. Every socket is non-blocking and
-// never shares its port: a second bind of a port that a socket holds fails.
+// UDP datagram sockets and their addresses, and a loopback TCP listener.
+// Every socket is closed in child processes. A UDP socket starts
+// non-blocking and never shares its port: a second bind of a port that a
+// socket holds fails.
 // A datagram longer than the receive buffer is reported as truncated and
 // dropped whole, never handed on cut.
 #pragma once
@@ -90,6 +92,9 @@ public:
     // The bound address; none when the system cannot tell.
     std::optional<SocketAddress> local_addr() const;
     std::expected<void, IoError> set_broadcast(bool on);
+    // Whether a wait on the socket returns at once. `receive` never waits
+    // either way; this matters to a caller that waits on the socket itself.
+    std::expected<void, IoError> set_nonblocking(bool on);
     // How long a blocking receive may wait; 0 is no limit. The socket does
     // not block, so this matters only to a caller that waits on it.
     std::expected<void, IoError> set_receive_timeout(std::uint32_t milliseconds);

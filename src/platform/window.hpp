@@ -158,6 +158,11 @@ struct WindowAttributes {
     // The inner (drawable) size asked for, in physical pixels; none keeps the
     // platform's default.
     std::optional<std::pair<std::uint32_t, std::uint32_t>> inner_size;
+    // With `logical_size` the inner size is in points of the desktop (the
+    // window library's own unit), not physical pixels.
+    bool logical_size = false;
+    // The smallest inner size the user may drag it to, in points.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> min_inner_size{};
     bool visible = true;
     bool minimised = false;
     bool resizable = true;
@@ -190,6 +195,11 @@ public:
     // window, once however often it was asked.
     virtual void request_redraw() = 0;
     virtual bool redraw_requested() const = 0;
+    // The window's whole rectangle on the desktop, its frame included; none
+    // where the platform cannot tell.
+    virtual std::optional<DesktopRect> outer_rect() const { return std::nullopt; }
+    // Hidden or minimised: nothing of it is on the screen.
+    virtual bool hidden() const { return false; }
 
     // The Vulkan instance extensions a surface of this window needs.
     virtual std::vector<std::string> vulkan_instance_extensions() const = 0;
@@ -268,11 +278,21 @@ struct WindowFileHoverEnded {};
 struct WindowFileDropped {
     std::string path;
 };
+// A wheel step over the window: in lines (a notched wheel) or, with
+// `pixels`, in pixels (a touch pad that scrolls smoothly); y up is positive.
+struct WindowWheel {
+    float dx = 0, dy = 0;
+    bool pixels = false;
+};
+// What the keyboard typed (UTF-8), apart from the key events themselves.
+struct WindowText {
+    std::string text;
+};
 
 using WindowEventKind = std::variant<WindowResized, WindowCloseRequested, WindowFocus, WindowKey,
                                      WindowPointerMoved, WindowMouseButton, WindowRedrawRequested,
                                      WindowScaleChanged, WindowPointerLeft, WindowFileHovered,
-                                     WindowFileHoverEnded, WindowFileDropped>;
+                                     WindowFileHoverEnded, WindowFileDropped, WindowWheel, WindowText>;
 
 struct WindowEvent {
     WindowId window = 0;
@@ -316,6 +336,9 @@ public:
         std::optional<double> dpi;
     };
     virtual std::optional<Monitor> primary_monitor() { return std::nullopt; }
+    // The dots per inch the desktop lays the window's monitor out at (96 for
+    // one point per pixel), or none when the platform cannot tell.
+    virtual std::optional<float> monitor_dpi(const Window& /*window*/) const { return std::nullopt; }
     // A reader of the gamepads' events; none where the platform reads no
     // gamepad. Read on the thread that takes the window events.
     virtual std::unique_ptr<GamepadReader> gamepad_reader() { return nullptr; }

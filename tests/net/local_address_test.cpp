@@ -1,7 +1,8 @@
 // The local address probe: on this machine it names the source address the
 // system's routing table gives for the documentation address (asked of
 // `ip route get` as an independent check), and in a network namespace of its
-// own, where nothing is routed, it finds none.
+// own, where nothing is routed, it finds none. The gateway ranking is pure:
+// the probe's answer is handed in.
 #include "net/local_address.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/socket.hpp"
 
@@ -80,6 +82,51 @@ TEST(LocalAddress, FindsNoneWithoutARoute) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no network namespace could be made here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "an address was found with nothing routed";
+}
+
+TEST(RankLocations, PutsThePresumedGatewayFirstAndLinkLocalLast) {
+    using List = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::optional<Ipv4> probe;
+        List found;
+        List ranked;
+    };
+    const Ipv4 home{192, 168, 1, 37};
+    const Case cases[] = {
+        {"gateway, other device, link-local", home,
+         {"http://169.254.3.4:80/d.xml", "http://192.168.1.20:49152/d.xml", "http://192.168.1.1:5000/rootDesc.xml"},
+         {"http://192.168.1.1:5000/rootDesc.xml", "http://192.168.1.20:49152/d.xml", "http://169.254.3.4:80/d.xml"}},
+        {"the .1 host without a port is no gateway", home,
+         {"http://192.168.1.20:80/", "http://192.168.1.1/rootDesc.xml"},
+         {"http://192.168.1.20:80/", "http://192.168.1.1/rootDesc.xml"}},
+        {"the .10 host is no gateway", home,
+         {"http://192.168.1.10:80/", "http://192.168.1.1:80/"},
+         {"http://192.168.1.1:80/", "http://192.168.1.10:80/"}},
+        {"another network's .1 is no gateway", home,
+         {"http://192.168.2.1:80/", "http://10.0.0.1:80/"},
+         {"http://192.168.2.1:80/", "http://10.0.0.1:80/"}},
+        {"no probe: only link-local moves", std::nullopt,
+         {"http://169.254.1.1:80/", "http://192.168.1.1:80/", "http://10.0.0.2:80/"},
+         {"http://192.168.1.1:80/", "http://10.0.0.2:80/", "http://169.254.1.1:80/"}},
+        {"ties keep the order found", home,
+         {"http://169.254.9.9:1/b", "http://192.168.1.1:2/a", "http://10.1.1.1:1/", "http://169.254.1.1:1/a",
+          "http://192.168.1.1:1/b", "http://10.0.0.9:1/"},
+         {"http://192.168.1.1:2/a", "http://192.168.1.1:1/b", "http://10.1.1.1:1/", "http://10.0.0.9:1/",
+          "http://169.254.9.9:1/b", "http://169.254.1.1:1/a"}},
+        {"a link-local gateway stays first", Ipv4{169, 254, 7, 5},
+         {"http://10.0.0.1:80/", "http://169.254.7.1:80/", "http://169.254.8.1:80/"},
+         {"http://169.254.7.1:80/", "http://10.0.0.1:80/", "http://169.254.8.1:80/"}},
+        {"short and upper-case texts are not link-local", std::nullopt,
+         {"http://169.254", "HTTP://169.254.1.1:80/", "http://1.2.3.4:80/"},
+         {"http://169.254", "HTTP://169.254.1.1:80/", "http://1.2.3.4:80/"}},
+        {"nothing found", home, {}, {}},
+    };
+    for (const Case& c : cases) {
+        List list = c.found;
+        rank_locations(list, c.probe);
+        EXPECT_EQ(list, c.ranked) << c.what;
+    }
 }
 
 }  // namespace

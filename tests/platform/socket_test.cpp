@@ -10,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <thread>
 #include <string>
 #include <vector>
@@ -163,6 +168,51 @@ TEST(UdpSocket, SetsBroadcastAndTimeout) {
     ASSERT_TRUE(socket.has_value());
     EXPECT_TRUE(socket->set_broadcast(true).has_value());
     EXPECT_TRUE(socket->set_receive_timeout(1).has_value());
+}
+
+// The socket descriptors this process holds, by number.
+std::set<int> socket_fds() {
+    std::set<int> out;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(entry.path(), ec);
+        if (!ec && target.string().starts_with("socket:")) out.insert(std::stoi(entry.path().filename().string()));
+    }
+    return out;
+}
+
+// The open-file flags the system reports for a descriptor (its own octal).
+int fd_flags(int fd) {
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    for (std::string word; info >> word;) {
+        if (word == "flags:") {
+            std::string octal;
+            info >> octal;
+            return std::stoi(octal, nullptr, 8);
+        }
+    }
+    return -1;
+}
+
+// Read from the system's own account of the descriptor, not from the calls made.
+TEST(UdpSocket, OpensCloseOnExecAndSwitchesBlocking) {
+    const std::set<int> before = socket_fds();
+    auto socket = UdpSocket::bind(LOOPBACK_ANY);
+    ASSERT_TRUE(socket.has_value());
+    std::vector<int> added;
+    std::ranges::set_difference(socket_fds(), before, std::back_inserter(added));
+    ASSERT_EQ(added.size(), 1u);
+    const int fd = added[0];
+    EXPECT_NE(fd_flags(fd) & O_CLOEXEC, 0);
+    EXPECT_NE(fd_flags(fd) & O_NONBLOCK, 0);
+    ASSERT_TRUE(socket->set_nonblocking(false).has_value());
+    EXPECT_EQ(fd_flags(fd) & O_NONBLOCK, 0);
+    EXPECT_NE(fd_flags(fd) & O_CLOEXEC, 0);
+    // A receive still returns at once with nothing waiting.
+    std::array<std::uint8_t, 16> buffer{};
+    EXPECT_FALSE(socket->receive(buffer).has_value());
+    ASSERT_TRUE(socket->set_nonblocking(true).has_value());
+    EXPECT_NE(fd_flags(fd) & O_NONBLOCK, 0);
 }
 
 // A client of the test's own, connected to the listener's port.

@@ -255,11 +255,11 @@ void App::render(float dt) {
     g.surface->present();
     prof_add_time(2, Clock::now() - t3);
 
-    if (frame_render.dev_window_redraw) {
+    if (dev_window) {
         const FrameInstant now = frame_render.timing.clock->now();
-        if (!frame_render.dev_window_drawn || now - *frame_render.dev_window_drawn >= DEV_WINDOW_PERIOD) {
-            frame_render.dev_window_drawn = now;
-            frame_render.dev_window_redraw();
+        if (now - dev_window->last_refresh >= DEV_WINDOW_PERIOD) {
+            dev_window->last_refresh = now;
+            dev_window->window().request_redraw();
         }
     }
 

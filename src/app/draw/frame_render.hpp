@@ -6,7 +6,6 @@
 
 #include <array>
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,16 +32,9 @@ struct FrameRenderState {
     float woman_time = 0.0f;
     // The lights handed to the renderer, refilled in place every frame.
     std::vector<objects::RenderLight> frame_lights;
-    // Developer mode's second window, asked to redraw at most every 160 ms;
-    // none until developer mode opens it.
-    std::function<void()> dev_window_redraw;
-    std::optional<FrameInstant> dev_window_drawn;
     // Where the end of the frame reads its clock and books its line.
     FrameTimingServices timing = production_frame_timing();
 };
-
-// How often the developer window is redrawn at most.
-inline constexpr std::chrono::milliseconds DEV_WINDOW_PERIOD{160};
 
 // Right = (−cos y, 0, sin y) and up = right × forward, normalised only when
 // the reciprocal of its length is a positive finite number, else zero.

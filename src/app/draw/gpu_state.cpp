@@ -74,7 +74,6 @@ void resume_gpu_state(std::optional<GpuState>& gpu, const GpuStart& start) {
     auto renderer = render::Renderer::create(*device->device, queue, config.format,
                                              start.scene ? *start.scene : empty_scene(), start.renderer_options);
     times.renderer = since(t);
-    // The developer window opens here once the developer tools exist.
 
     GpuState state;
     state.window = std::move(shared_window);

@@ -367,7 +367,7 @@ void App::game_key(const platform::WindowKey& k) {
         case Key::F2:
             if (dev_window) {
                 set_mouse_captured(false);
-                dev_window->window().raise();
+                dev_window->raise();
             } else if (panel) {
                 panel->open = !panel->open;
                 if (panel->open)

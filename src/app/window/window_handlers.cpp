@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -119,11 +120,14 @@ void App::window_event(platform::WindowId window, const platform::WindowEventKin
                        input.control_keys = 0;
                    },
                    [](const platform::WindowScaleChanged&) {},
-                   // The game takes no dropped files and needs no leave.
+                   // The game takes no dropped files and needs no leave; it
+                   // reads the wheel as a device event and typing through its keys.
                    [](const platform::WindowPointerLeft&) {},
                    [](const platform::WindowFileHovered&) {},
                    [](const platform::WindowFileHoverEnded&) {},
                    [](const platform::WindowFileDropped&) {},
+                   [](const platform::WindowWheel&) {},
+                   [](const platform::WindowText&) {},
                    [&](const platform::WindowKey& k) { key_event(window, k); },
                    [&](const platform::WindowPointerMoved& p) {
                        if (front_end_has_pointer(*this)) {
@@ -188,27 +192,33 @@ void App::dev_window_event(const platform::WindowEventKind& event) {
         if (gpu && r->width != 0 && r->height != 0) dev_window->resize(*gpu, r->width, r->height);
         return;
     }
+    // The wheel's step over this window is its own: the game's view and
+    // menus leave the device event of the same step alone.
+    if (std::holds_alternative<platform::WindowWheel>(event)) dev_wheel_taken = true;
     if (!dev_panel) return;
     const auto [w, h] = dev_window->window().drawable_size();
     const double scale = dev_window->scale_factor();
+    // The index page is never shown here: its rows would not be the ones drawn.
+    DevWindow::leave_index_page(*dev_panel, dev_window->list);
     const std::vector<DevEntry> rows = dev_panel->build_pages(this);
-    const DevLayout layout = dev_window->layout_list(event, *dev_panel, rows, w, h, scale);
+    const DevWindowResponse response = dev_window->layout_list(event, *dev_panel, rows, w, h, scale);
     std::visit(Overloaded{
-                   [](const DevLayoutNothing&) {},
-                   [&](const DevLayoutRedraw&) { dev_window->window().request_redraw(); },
-                   [&](const DevLayoutHide&) { dev_window->window().hide(); },
-                   [&](const DevAction& action) {
+                   [](const DevIgnored&) {},
+                   [&](const DevRedraw&) { dev_window->window().request_redraw(); },
+                   [&](const DevHide&) { dev_window->window().hide(); },
+                   [&](const DevApply& apply) {
                        dev_window->window().request_redraw();
-                       spot_command(action);
+                       spot_command(apply.action);
                        if (dev_panel->status) diag_text(fmt::format("[dev] {}\n", *dev_panel->status));
                    },
                },
-               layout);
+               response);
 }
 
 void App::device_event(const platform::DeviceEvent& event) {
     std::visit(Overloaded{
                    [&](const platform::WheelLines& wheel) {
+                       if (std::exchange(dev_wheel_taken, false)) return;
                        const float d = wheel.dy;
                        if (panel_open(*this)) {
                            move_panel_list(*this, *dev_panel, d);

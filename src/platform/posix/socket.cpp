@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/random.h>
@@ -249,6 +250,14 @@ std::expected<void, IoError> UdpSocket::set_broadcast(bool on) {
     if (::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0) {
         return std::unexpected(IoError::from_errno(errno));
     }
+    return {};
+}
+
+std::expected<void, IoError> UdpSocket::set_nonblocking(bool on) {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0) return std::unexpected(IoError::from_errno(errno));
+    const int wanted = on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
+    if (wanted != flags && ::fcntl(fd_, F_SETFL, wanted) != 0) return std::unexpected(IoError::from_errno(errno));
     return {};
 }
 

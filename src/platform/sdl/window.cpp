@@ -197,6 +197,20 @@ public:
     }
     void request_redraw() override { redraw_ = true; }
     bool redraw_requested() const override { return redraw_; }
+    std::optional<DesktopRect> outer_rect() const override {
+        // SDL places and sizes the client area; the frame's borders, where
+        // the window manager tells them, lie around it.
+        int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        SDL_GetWindowSize(window_, &w, &h);
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+        const double scale = scale_factor();
+        const auto px = [&](int v) { return static_cast<std::int32_t>(v * scale); };
+        return DesktopRect{px(x - left), px(y - top), px(x + w + right), px(y + h + bottom)};
+    }
+    bool hidden() const override {
+        return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0 || minimised_;
+    }
     bool take_redraw() { return std::exchange(redraw_, false); }
 
     std::vector<std::string> vulkan_instance_extensions() const override {
@@ -296,14 +310,20 @@ public:
         // SDL's own default size, as the platform's default.
         const int w = attributes.inner_size ? static_cast<int>(attributes.inner_size->first) : 800;
         const int h = attributes.inner_size ? static_cast<int>(attributes.inner_size->second) : 600;
-        const int x = attributes.position ? attributes.position->first : SDL_WINDOWPOS_UNDEFINED;
-        const int y = attributes.position ? attributes.position->second : SDL_WINDOWPOS_UNDEFINED;
+        // SDL places windows in points, as it sizes them; the position is
+        // in pixels of the display, which are points on every desktop that
+        // reports positions at all.
+        const int x = attributes.position ? attributes.position->first : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+        const int y = attributes.position ? attributes.position->second : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
         SDL_Window* made = SDL_CreateWindow(attributes.title.c_str(), x, y, std::max(w, 1), std::max(h, 1), flags);
         if (!made) return std::unexpected(std::string(SDL_GetError()));
         if (attributes.icon) set_icon(made, *attributes.icon);
         auto window = std::make_shared<SdlWindow>(made);
         window->set_minimised(attributes.minimised);
-        if (attributes.inner_size && !attributes.borderless_fullscreen &&
+        if (attributes.min_inner_size)
+            SDL_SetWindowMinimumSize(made, std::max(1, static_cast<int>(attributes.min_inner_size->first)),
+                                     std::max(1, static_cast<int>(attributes.min_inner_size->second)));
+        if (attributes.inner_size && !attributes.borderless_fullscreen && !attributes.logical_size &&
             window->drawable_size() != *attributes.inner_size && !attributes.minimised)
             window->request_inner_size(attributes.inner_size->first, attributes.inner_size->second);
         windows_[window->id()] = window;
@@ -361,6 +381,14 @@ public:
         if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return std::nullopt;
         return DesktopRect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
     }
+    // A desktop that scales its points reports it through the drawable size:
+    // 96 dots per inch for each pixel per point, as the desktops that scale
+    // by a DPI setting count it.
+    std::optional<float> monitor_dpi(const Window& window) const override {
+        auto found = windows_.find(window.id());
+        if (found == windows_.end() || found->second.expired()) return std::nullopt;
+        return static_cast<float>(96.0 * window.scale_factor());
+    }
 
     // The kinds that come in numbers (keys, buttons, wheel steps) are made in
     // place in the loop itself; a window's own events and the pointer's
@@ -383,10 +411,19 @@ public:
                     break;
                 case SDL_MOUSEWHEEL: {
                     const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                    // The window under the pointer gets the step as its own
+                    // event too; the device event stays for the game's view.
+                    out.emplace_back(std::in_place_type<WindowEvent>, e.wheel.windowID,
+                                     WindowWheel{flip * e.wheel.preciseX, flip * e.wheel.preciseY, false});
                     out.emplace_back(std::in_place_type<DeviceEvent>,
                                      WheelLines{flip * e.wheel.preciseX, flip * e.wheel.preciseY});
                     break;
                 }
+                case SDL_TEXTINPUT:
+                    if (e.text.text[0] != '\0')
+                        out.emplace_back(std::in_place_type<WindowEvent>, e.text.windowID,
+                                         WindowText{std::string(e.text.text)});
+                    break;
                 case SDL_WINDOWEVENT: translate_window_event(e.window, out); break;
                 // SDL reports a drag only once it is dropped: the drop's
                 // begin stands for the hover, its end for the hover's end.

@@ -869,9 +869,10 @@ std::expected<std::shared_ptr<RenderPipeline>, Error> VulkanDevice::create_rende
     info.pColorBlendState = &blend;
     info.pDynamicState = &dynamic;
     info.layout = static_cast<VkPipelineLayoutObject&>(*desc.layout).layout;
-    // Every pass of the renderer has a depth target; its pipelines are made for it.
-    info.renderPass = shared_->passes->get(desc.colour_format, desc.depth_target, false,
-                                           VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    // Made for passes of the same shape: a depth target or none.
+    info.pDepthStencilState = desc.depth_target ? &depth : nullptr;
+    info.renderPass =
+        shared_->passes->get(desc.colour_format, desc.depth_target, false, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     auto out = std::make_shared<VkPipelineObject>();
     out->core = shared_->core;
     out->serial = next_serial();

@@ -17,6 +17,7 @@
 #include "app/reports/player_report.hpp"
 #include "render/readback.hpp"
 #include "support/app/app_kit.hpp"
+#include "support/app/fake_dev_window.hpp"
 #include "support/app/hand_frame_clock.hpp"
 #include "support/app/screen_layers_kit.hpp"
 #include "support/platform/fake_gpu.hpp"
@@ -170,14 +171,18 @@ TEST(FrameRenderAfterTheFrame, RedrawsTheDeveloperWindowAtMostEvery160Ms) {
     rig.app.frame_render.timing.clock = &clock;
     rig.app.frame_render.timing.fpslog_on = [] { return false; };
     std::vector<int> redrawn;
-    int at = 0;
-    rig.app.frame_render.dev_window_redraw = [&] { redrawn.push_back(at); };
-    for (const int ms : {0, 100, 159, 160, 200, 319, 321, 400}) {
+    auto dev = std::make_unique<test::FakeDevWindow>(7);
+    test::FakeDevWindow* seen = dev.get();
+    rig.app.dev_window = std::move(dev);
+    // Made just before the first frame: its refresh time is its creation.
+    seen->last_refresh = FrameInstant{std::chrono::seconds(500)} - std::chrono::milliseconds(1);
+    for (const int ms : {0, 100, 159, 160, 200, 319, 321, 478, 479}) {
         clock.t = FrameInstant{std::chrono::seconds(500)} + std::chrono::milliseconds(ms);
-        at = ms;
+        seen->own->redraw = false;
         rig.app.render(0.016f);
+        if (seen->own->redraw) redrawn.push_back(ms);
     }
-    EXPECT_EQ(redrawn, (std::vector<int>{0, 160, 321}));
+    EXPECT_EQ(redrawn, (std::vector<int>{159, 319, 479}));
 }
 
 TEST(FrameRenderAfterTheFrame, TheFpsLineCountsASecondOfDrawnFramesAndTheFramesThatTicked) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -473,6 +474,13 @@ TEST(GameWindow, HandedRecordsOfMixedKindsKeepTheirPlaces) {
         e.type = type;
         return e;
     };
+    const auto typed = [](const char* what) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = 7;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", what);
+        return e;
+    };
     const auto text = [](const std::vector<platform::Event>& events) {
         std::vector<std::string> out;
         for (const platform::Event& event : events) {
@@ -487,6 +495,10 @@ TEST(GameWindow, HandedRecordsOfMixedKindsKeepTheirPlaces) {
                     out.push_back(fmt::format("{} pointer {} {}", w->window, p->x, p->y));
                 else if (const auto* f = std::get_if<platform::WindowFocus>(&w->kind))
                     out.push_back(fmt::format("{} focus {}", w->window, f->gained));
+                else if (const auto* l = std::get_if<platform::WindowWheel>(&w->kind))
+                    out.push_back(fmt::format("{} window wheel {} {}", w->window, l->dx, l->dy));
+                else if (const auto* t = std::get_if<platform::WindowText>(&w->kind))
+                    out.push_back(fmt::format("{} text {}", w->window, t->text));
                 else
                     out.push_back(fmt::format("{} window kind {}", w->window, w->kind.index()));
             } else {
@@ -508,19 +520,22 @@ TEST(GameWindow, HandedRecordsOfMixedKindsKeepTheirPlaces) {
     };
     const std::vector<Case> cases = {
         {"nothing", {}, {}},
+        // A text record that typed nothing is no text.
         {"only kinds the game does not read", {other(SDL_TEXTINPUT), other(SDL_KEYMAPCHANGED)}, {}},
+        {"typed text", {typed("a"), typed("\xc3\xa9")}, {"7 text a", "7 text \xc3\xa9"}},
         {"every kind that comes in numbers",
          {key(SDL_KEYDOWN, SDL_SCANCODE_Q), key(SDL_KEYDOWN, SDL_SCANCODE_Q, true), key(SDL_KEYUP, SDL_SCANCODE_F12),
           key(SDL_KEYDOWN, SDL_SCANCODE_NONUSBACKSLASH), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT),
           button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE),
           button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X1), wheel(0.5f, 2.0f, false), wheel(0.5f, 2.0f, true)},
          {"7 KeyQ down", "7 KeyQ down repeat", "7 F12 up", "7 Unidentified down", "7 button 0 down", "7 button 1 up",
-          "7 button 2 down", "7 button 3 up", "wheel 0.5 2", "wheel -0.5 -2"}},
+          "7 button 2 down", "7 button 3 up", "0 window wheel 0.5 2", "wheel 0.5 2", "0 window wheel -0.5 -2",
+          "wheel -0.5 -2"}},
         {"runs broken by one-by-one kinds and unread kinds",
          {key(SDL_KEYDOWN, SDL_SCANCODE_A), other(SDL_TEXTINPUT), key(SDL_KEYUP, SDL_SCANCODE_A), motion(),
           button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), focus(), focus(), wheel(0, 1, false)},
          {"7 KeyA down", "7 KeyA up", "7 pointer 5 6", "motion -1 2", "7 button 0 down", "7 focus true",
-          "7 focus true", "wheel 0 1"}},
+          "7 focus true", "0 window wheel 0 1", "wheel 0 1"}},
         {"one-by-one kinds first and last",
          {motion(), key(SDL_KEYDOWN, SDL_SCANCODE_SPACE), other(SDL_TEXTINPUT), focus()},
          {"7 pointer 5 6", "motion -1 2", "7 Space down", "7 focus true"}},

@@ -435,7 +435,7 @@ TEST(DevWindowEvents, GoToTheDeveloperWindowByItsId) {
         const char* name;
         platform::WindowEventKind event;
         bool panel;
-        DevLayout answer;
+        DevWindowResponse answer;
         std::vector<std::string> calls;
         bool redraw;
         bool visible;
@@ -443,19 +443,19 @@ TEST(DevWindowEvents, GoToTheDeveloperWindowByItsId) {
     };
     const platform::WindowEventKind key = platform::WindowKey{platform::Key::KeyA, true, false};
     const Case cases[] = {
-        {"a redraw draws the list", platform::WindowRedrawRequested{}, true, DevLayoutNothing{}, {"render"}, false, true, ""},
-        {"no panel, no list", platform::WindowRedrawRequested{}, false, DevLayoutNothing{}, {}, false, true, ""},
-        {"a new scale redraws", platform::WindowScaleChanged{}, true, DevLayoutNothing{}, {}, true, true, ""},
-        {"a resize configures", platform::WindowResized{640, 480}, true, DevLayoutNothing{}, {"resize 640 480"}, true, true,
+        {"a redraw draws the list", platform::WindowRedrawRequested{}, true, DevIgnored{}, {"render"}, false, true, ""},
+        {"no panel, no list", platform::WindowRedrawRequested{}, false, DevIgnored{}, {}, false, true, ""},
+        {"a new scale redraws", platform::WindowScaleChanged{}, true, DevIgnored{}, {}, true, true, ""},
+        {"a resize configures", platform::WindowResized{640, 480}, true, DevIgnored{}, {"resize 640 480"}, true, true,
          ""},
-        {"a zero side is not configured", platform::WindowResized{0, 480}, true, DevLayoutNothing{}, {}, false, true, ""},
-        {"a key the list ignores", key, true, DevLayoutNothing{}, {"layout 9 rows 300x200 at 2"}, false, true, ""},
-        {"a key that moves the list", key, true, DevLayoutRedraw{}, {"layout 9 rows 300x200 at 2"}, true, true, ""},
-        {"a key that hides it", key, true, DevLayoutHide{}, {"layout 9 rows 300x200 at 2"}, false, false, ""},
+        {"a zero side is not configured", platform::WindowResized{0, 480}, true, DevIgnored{}, {}, false, true, ""},
+        {"a key the list ignores", key, true, DevIgnored{}, {"layout 2 rows 300x200 at 2"}, false, true, ""},
+        {"a key that moves the list", key, true, DevRedraw{}, {"layout 2 rows 300x200 at 2"}, true, true, ""},
+        {"a key that hides it", key, true, DevHide{}, {"layout 2 rows 300x200 at 2"}, false, false, ""},
         // The action's own status replaces the old one before it is printed.
-        {"an action prints its status", key, true, DevAction{DevActionKind::ToggleGod, {}}, {"layout 9 rows 300x200 at 2"},
+        {"an action prints its status", key, true, DevApply{DevAction{DevActionKind::ToggleGod, {}}}, {"layout 2 rows 300x200 at 2"},
          true, true, "[dev] god mode: ON\n"},
-        {"no panel, no layout", key, false, DevLayoutRedraw{}, {}, false, true, ""},
+        {"no panel, no layout", key, false, DevRedraw{}, {}, false, true, ""},
     };
     for (const Case& c : cases) {
         FrontEndRig rig;
@@ -473,11 +473,28 @@ TEST(DevWindowEvents, GoToTheDeveloperWindowByItsId) {
         rig.k.app.window_event(DEV, c.event);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed) << c.name;
         EXPECT_EQ(seen->calls, c.calls) << c.name;
+        // The index page became page 1 before the list's rows were built.
+        if (c.panel && !c.calls.empty() && c.calls[0].starts_with("layout")) {
+            EXPECT_EQ(rig.k.app.dev_panel->page, 1u) << c.name;
+        }
         EXPECT_EQ(seen->own->redraw, c.redraw) << c.name;
         EXPECT_EQ(seen->own->attributes.visible, c.visible) << c.name;
         // Nothing reached the game window's handlers.
         EXPECT_FALSE(rig.window->redraw) << c.name;
     }
+}
+
+TEST(DevWindowEvents, AWheelStepOverTheDeveloperWindowLeavesTheGamesMenuAlone) {
+    FrontEndRig rig;
+    rig.k.app.dev_window = std::make_unique<test::FakeDevWindow>(7);
+    rig.k.app.dev_panel = std::make_unique<DevState>();
+    rig.k.app.window_event(7, platform::WindowWheel{0, 1, false});
+    rig.k.app.device_event(platform::WheelLines{0, 1});
+    EXPECT_TRUE(rig.seen().empty());
+    // The next step comes over the game window: the menu moves.
+    rig.k.app.window_event(GAME, platform::WindowWheel{0, 1, false});
+    rig.k.app.device_event(platform::WheelLines{0, 1});
+    EXPECT_EQ(rig.seen(), (std::vector<std::string>{"input 0"}));
 }
 
 TEST(DevWindowEvents, F2RaisesTheDeveloperWindowAndFreesThePointer) {

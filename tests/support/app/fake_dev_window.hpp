@@ -24,15 +24,16 @@ public:
         own->request_redraw();
     }
     double scale_factor() const override { return scale; }
-    app::DevLayout layout_list(const platform::WindowEventKind&, app::DevPanel&, const std::vector<app::DevEntry>& rows,
-                               std::uint32_t width, std::uint32_t height, double s) override {
+    app::DevWindowResponse layout_list(const platform::WindowEventKind&, app::DevPanel&,
+                                       const std::vector<app::DevEntry>& rows, std::uint32_t width,
+                                       std::uint32_t height, double s) override {
         calls.push_back(fmt::format("layout {} rows {}x{} at {}", rows.size(), width, height, s));
         return answer;
     }
 
     std::shared_ptr<FakeWindow> own;
     double scale = 1.0;
-    app::DevLayout answer = app::DevLayoutNothing{};
+    app::DevWindowResponse answer = app::DevIgnored{};
     std::vector<std::string> calls;
 };
 

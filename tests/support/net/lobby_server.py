@@ -22,7 +22,8 @@ and answers (all integers little-endian, IPv4 addresses in address order):
 the first datagram: that public address, the optional LAN address, and a
 beacon with game name "Seeded CODE", host name "seeder", protocol 8, build
 1, port PORT, map 0x07000021, scenario 4, 2 of 8 players, not running.
---silent prints what arrives and answers nothing. The server runs until it
+--silent prints what arrives and answers nothing; --cut N sends every
+answer without its last N bytes. The server runs until it
 is killed."""
 import argparse
 import socket
@@ -129,6 +130,7 @@ def main():
     parser.add_argument("--refuse", type=int)
     parser.add_argument("--rate-limit", action="store_true")
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--cut", type=int, default=0)
     args = parser.parse_args()
     server = Server(args)
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -141,7 +143,7 @@ def main():
             continue
         reply = server.answer(data, source)
         if reply is not None:
-            sock.sendto(reply, source)
+            sock.sendto(reply[:len(reply) - args.cut], source)
 
 
 if __name__ == "__main__":

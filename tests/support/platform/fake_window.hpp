@@ -37,6 +37,8 @@ public:
     }
     void request_redraw() override { redraw = true; }
     bool redraw_requested() const override { return redraw; }
+    std::optional<platform::DesktopRect> outer_rect() const override { return outer; }
+    bool hidden() const override { return !attributes.visible || attributes.minimised; }
     std::vector<std::string> vulkan_instance_extensions() const override { return {"VK_KHR_surface"}; }
     std::expected<std::uint64_t, std::string> create_vulkan_surface(void*) const override {
         return std::unexpected(std::string("a fake window has no Vulkan surface"));
@@ -80,6 +82,7 @@ public:
     std::uint32_t title_changes = 0;
     int raised = 0;
     std::optional<std::string> clipboard;  // none: reading the clipboard fails
+    std::optional<platform::DesktopRect> outer;  // the whole rectangle on the desktop; none: unknown
 
     platform::WindowAttributes attributes;  // as asked, changed by the requests since
     std::pair<std::uint32_t, std::uint32_t> size;
@@ -99,6 +102,10 @@ public:
         if (!monitor) return std::nullopt;
         return Monitor{*monitor, dpi};
     }
+    std::optional<float> monitor_dpi(const platform::Window&) const override {
+        if (!dpi) return std::nullopt;
+        return static_cast<float>(*dpi);
+    }
     std::unique_ptr<platform::GamepadReader> gamepad_reader() override {
         ++gamepad_asks;
         return gamepad ? gamepad() : nullptr;
@@ -113,7 +120,7 @@ public:
     // The drawable size of a new window: the stored size asked for, else this.
     std::pair<std::uint32_t, std::uint32_t> default_size{800, 600};
     std::optional<platform::DesktopRect> monitor = platform::DesktopRect{0, 0, 1920, 1080};
-    std::optional<double> dpi;  // of the primary monitor
+    std::optional<double> dpi;  // of every monitor
     std::vector<platform::Event> queued;
     std::vector<std::shared_ptr<FakeWindow>> windows;  // every window made
 };
