@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/match_start.hpp"
-#include "net/lobby_service.hpp"
 #include "net/lan_discovery.hpp"
+#include "net/lobby_service.hpp"
 #include "net/mp_event.hpp"
 #include "net/roster.hpp"
 #include "net/session_core.hpp"
