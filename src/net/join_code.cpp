@@ -39,9 +39,29 @@ std::optional<std::u32string> significant_characters(std::string_view text) {
     return out;
 }
 
-// A decimal number of at most `max_digits` digits and value `limit`;
-// `leading_zero` allows "07".
-std::optional<std::uint32_t> decimal(std::string_view s, std::size_t max_digits, std::uint32_t limit,
+// "a.b.c.d:port" with decimal parts (an address part has no leading zero).
+std::optional<JoinAddress> ipv4_socket_address(std::string_view text) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::optional<std::uint32_t> port = parse_decimal(text.substr(colon + 1), 5, 0xFFFF, true);
+    if (!port) return std::nullopt;
+    JoinAddress out;
+    out.port = static_cast<std::uint16_t>(*port);
+    std::string_view rest = text.substr(0, colon);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t dot = k < 3 ? rest.find('.') : rest.size();
+        if (dot == std::string_view::npos) return std::nullopt;
+        const std::optional<std::uint32_t> part = parse_decimal(rest.substr(0, dot), 3, 255, false);
+        if (!part) return std::nullopt;
+        out.address[k] = static_cast<std::uint8_t>(*part);
+        rest = k < 3 ? rest.substr(dot + 1) : std::string_view{};
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_decimal(std::string_view s, std::size_t max_digits, std::uint32_t limit,
                                      bool leading_zero) {
     if (s.empty() || s.size() > max_digits) return std::nullopt;
     if (!leading_zero && s.size() > 1 && s[0] == '0') return std::nullopt;
@@ -53,28 +73,6 @@ std::optional<std::uint32_t> decimal(std::string_view s, std::size_t max_digits,
     if (v > limit) return std::nullopt;
     return v;
 }
-
-// "a.b.c.d:port" with decimal parts (an address part has no leading zero).
-std::optional<JoinAddress> ipv4_socket_address(std::string_view text) {
-    const std::size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    const std::optional<std::uint32_t> port = decimal(text.substr(colon + 1), 5, 0xFFFF, true);
-    if (!port) return std::nullopt;
-    JoinAddress out;
-    out.port = static_cast<std::uint16_t>(*port);
-    std::string_view rest = text.substr(0, colon);
-    for (std::size_t k = 0; k < 4; ++k) {
-        const std::size_t dot = k < 3 ? rest.find('.') : rest.size();
-        if (dot == std::string_view::npos) return std::nullopt;
-        const std::optional<std::uint32_t> part = decimal(rest.substr(0, dot), 3, 255, false);
-        if (!part) return std::nullopt;
-        out.address[k] = static_cast<std::uint8_t>(*part);
-        rest = k < 3 ? rest.substr(dot + 1) : std::string_view{};
-    }
-    return out;
-}
-
-}  // namespace
 
 std::string join_code_error_text(const JoinCodeError& error) {
     switch (error.kind) {

@@ -43,6 +43,11 @@ std::string encode_join_code(const JoinCode& code);
 // Case, white space and "-" anywhere are ignored; I and L read as 1, O as 0.
 std::expected<JoinCode, JoinCodeError> decode_join_code(std::string_view text);
 
+// A decimal number of one to `max_digits` digits and a value up to `limit`;
+// `leading_zero` allows "07".
+std::optional<std::uint32_t> parse_decimal(std::string_view s, std::size_t max_digits, std::uint32_t limit,
+                                           bool leading_zero);
+
 inline constexpr std::string_view SHORT_CODE_ALPHABET = "23456789ABCDEFGHJKMNPQRSTVWXYZ";
 using ShortCode = std::array<std::uint8_t, 4>;
 // White space and "-" dropped, a-z made capitals; none unless exactly four

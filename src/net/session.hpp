@@ -20,6 +20,7 @@
 #include "net/input_record.hpp"
 #include "net/lan_beacon.hpp"
 #include "net/lobby.hpp"
+#include "net/lobby_replies.hpp"
 #include "net/mp_event.hpp"
 #include "net/net_settings.hpp"
 #include "net/roster.hpp"
@@ -171,6 +172,9 @@ public:
     virtual void set_listing(std::string_view game_name, std::uint32_t map, std::uint32_t scenario,
                              std::uint8_t players) = 0;
     virtual std::optional<OwnLobbyEntry> own_lobby_entry() const = 0;
+    // The lobby service's list of published lobbies, in the order received;
+    // empty while this machine is not browsing them.
+    virtual std::vector<LobbyEntry> lobby_list() const = 0;
 };
 
 using SharedSession = std::shared_ptr<BorrowCell<Session>>;

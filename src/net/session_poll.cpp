@@ -56,6 +56,9 @@ void UdpSession::poll() {
     // nothing here reads them yet.
     const std::deque<SetAside> previous = std::exchange(core_.set_aside, {});
 
+    // 4. The browsed lobby list: a reply taken, the next request when due.
+    if (lobby_list_state_) lobby_client_.list(*lobby_list_state_, now);
+
     // 11. The host's match start message, again until its deadline.
     if (pending_lobby_ && hosting_) {
         if (now >= pending_lobby_->deadline_ms) {

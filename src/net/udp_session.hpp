@@ -19,6 +19,7 @@
 
 #include "core/match_start.hpp"
 #include "net/lan_discovery.hpp"
+#include "net/lobby_service.hpp"
 #include "net/mp_event.hpp"
 #include "net/roster.hpp"
 #include "net/session_core.hpp"
@@ -194,6 +195,9 @@ public:
     void set_listing(std::string_view game_name, std::uint32_t map, std::uint32_t scenario,
                      std::uint8_t players) override;
     std::optional<OwnLobbyEntry> own_lobby_entry() const override { return own_lobby_entry_; }
+    std::vector<LobbyEntry> lobby_list() const override {
+        return lobby_list_state_ ? lobby_list_state_->entries : std::vector<LobbyEntry>{};
+    }
     // The LAN search the join page runs, stepped first in every poll; none
     // while nobody searches.
     std::optional<LanDiscovery>& lan_discovery() { return lan_discovery_; }
@@ -289,6 +293,14 @@ private:
     std::optional<LobbyState> lobby_state_;
     std::deque<LobbyEvent> lobby_events_;  // a host's, oldest first
     std::optional<OwnLobbyEntry> own_lobby_entry_;
+    // The lobby service's client and its states: the host's publishing (made
+    // when the first listing falls due), the browsed list and a short-code
+    // look-up; each is stepped by the poll while it exists.
+    LobbyService lobby_client_;
+    std::optional<LobbyHostState> lobby_host_;
+    std::optional<LobbyListState> lobby_list_state_;
+    std::optional<CodeLookupState> code_lookup_;
+    std::uint64_t next_listing_ms_ = 0;
     std::optional<LanDiscovery> lan_discovery_;
     bool live_ = true;  // false once moved from
 };

@@ -1,10 +1,12 @@
 #include "support/temp_dir.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -54,6 +56,23 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
 std::string read_text(const std::filesystem::path& path) {
     const std::vector<std::uint8_t> bytes = read_bytes(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string read_text_if_any(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) ? read_text(path) : std::string();
+}
+
+std::optional<std::uint16_t> wait_port_line(const std::filesystem::path& log) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        const std::string text = read_text_if_any(log);
+        if (text.starts_with("port ") && text.find('\n') != std::string::npos) {
+            return static_cast<std::uint16_t>(std::stoi(text.substr(5)));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
 }
 
 std::string run_command(const std::string& command_line, int* status) {

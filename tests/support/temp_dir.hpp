@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -38,6 +39,11 @@ std::vector<std::uint8_t> counting_bytes(std::size_t len, std::uint8_t start = 0
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
 // The same bytes as a string.
 std::string read_text(const std::filesystem::path& path);
+// The same, or empty while the file does not exist (a log a child is still writing).
+std::string read_text_if_any(const std::filesystem::path& path);
+// The port a test server names on the first line of its log ("port N"),
+// once it has, within ten seconds; none after that.
+std::optional<std::uint16_t> wait_port_line(const std::filesystem::path& log);
 
 // Runs a shell command line and returns its standard output; the exit status goes to `status`.
 std::string run_command(const std::string& command_line, int* status = nullptr);

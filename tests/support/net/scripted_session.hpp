@@ -77,6 +77,7 @@ public:
     std::vector<net::LobbyEvent> events_sent;
     std::deque<net::LobbyEvent> events_received;  // what `next_lobby_event` hands out
     std::optional<net::OwnLobbyEntry> listing;
+    std::vector<net::LobbyEntry> lobbies;  // what `lobby_list` hands out
 
     void set_local_input(std::uint32_t tick, const net::InputRecord& local) override;
     std::optional<net::TickRow> tick_inputs(std::uint32_t tick) override;
@@ -135,6 +136,7 @@ public:
     void set_listing(std::string_view game_name, std::uint32_t map, std::uint32_t scenario,
                      std::uint8_t player_count) override;
     std::optional<net::OwnLobbyEntry> own_lobby_entry() const override { return listing; }
+    std::vector<net::LobbyEntry> lobby_list() const override { return lobbies; }
 
 private:
     std::map<std::uint32_t, net::InputRecord> local_;
