@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "ui/menu_aids.hpp"
+#include "ui/menu_pieces.hpp"
 
 namespace gw::ui {
 namespace {
 
 using render::DrawList2d;
 using render::Rgba;
-using render::Vertex2d;
 
 constexpr float LAYOUT_X = 512.0f / 640.0f, LAYOUT_Y = 448.0f / 480.0f;
 // The box's lines are broken to this width of the layout space, and at most
@@ -21,30 +21,9 @@ constexpr std::size_t BOX_LINES = 3;
 // The texel of the text sheet the backdrop is tinted from.
 constexpr float BACKDROP_UV = 0.03f;
 
-// The six vertices of a virtual-screen rectangle with the Centre mapping.
-std::array<Vertex2d, 6> centre_corners(float aspect, float x0, float y0, float x1, float y1, float uv) {
-    const float r = (1.0f / 192.0f) / std::max(aspect, 0.001f);
-    const float left = (x0 - 256.0f) * r, right = (x1 - 256.0f) * r;
-    const float top = 1.0f - y0 / 224.0f, bottom = 1.0f - y1 / 224.0f;
-    const auto at = [&](float x, float y) { return Vertex2d{x, y, uv, uv, 1, 1, 1, 1}; };
-    return {at(left, top), at(right, top), at(right, bottom), at(left, top), at(right, bottom), at(left, bottom)};
-}
-
-// An untextured quad of the virtual screen.
-void push_plain(DrawList2d& list, std::int32_t layer, float x0, float y0, float x1, float y1, Rgba colour) {
-    render::DrawItem2d item{centre_corners(list.aspect, x0, y0, x1, y1, 0.0f), 0, layer, render::BlendMode2d::Normal};
-    for (Vertex2d& v : item.vertices) {
-        v.r = colour.r;
-        v.g = colour.g;
-        v.b = colour.b;
-        v.a = colour.a;
-    }
-    list.items.push_back(item);
-}
-
 // The same from the 640 × 480 layout space.
 void push_layout_plain(DrawList2d& list, std::int32_t layer, float x0, float y0, float x1, float y1, Rgba colour) {
-    push_plain(list, layer, x0 * LAYOUT_X, y0 * LAYOUT_Y, x1 * LAYOUT_X, y1 * LAYOUT_Y, colour);
+    push_plain_quad(list, layer, x0 * LAYOUT_X, y0 * LAYOUT_Y, x1 * LAYOUT_X, y1 * LAYOUT_Y, colour);
 }
 
 // Over the whole 640 × 480 layout rectangle, past the virtual screen's right
@@ -73,9 +52,9 @@ std::string coded_notice(const TextTable* text, std::uint32_t id) {
 }
 
 void draw_message_box(DrawList2d& list, const MenuState& menu, const MenuFonts& fonts, const TextTable* text) {
-    const std::optional<MessageBox> box = menu_message_box(menu, text);
+    const std::optional<MenuBox> box = menu_message_box(menu, text);
     if (!box) return;
-    push_plain(list, BOX_DIM_LAYER, 0.0f, 0.0f, 512.0f, 448.0f, menu_colour::BOX_DIM);
+    push_plain_quad(list, BOX_DIM_LAYER, 0.0f, 0.0f, 512.0f, 448.0f, menu_colour::BOX_DIM);
     push_layout_plain(list, BOX_PANEL_LAYER, 100.0f, 180.0f, 540.0f, 300.0f, menu_colour::BOX_PANEL);
     push_layout_plain(list, BOX_RULE_LAYER, 100.0f, 180.0f, 540.0f, 182.0f, menu_colour::BOX_RULE);
     push_layout_plain(list, BOX_RULE_LAYER, 100.0f, 298.0f, 540.0f, 300.0f, menu_colour::BOX_RULE);
@@ -187,7 +166,7 @@ float message_line_y(std::size_t i, std::size_t count) {
     return 230.0f + 22.0f * (static_cast<float>(i) - (static_cast<float>(count) - 1.0f) / 2.0f);
 }
 
-std::optional<MessageBox> menu_message_box(const MenuState& menu, const TextTable* text) {
+std::optional<MenuBox> menu_message_box(const MenuState& menu, const TextTable* text) {
     const std::optional<std::string> profile = profile_message(menu, text);
     const bool save = menu.results_save_box != 0;
     std::optional<std::string> body;
@@ -202,7 +181,7 @@ std::optional<MessageBox> menu_message_box(const MenuState& menu, const TextTabl
     std::string_view footer = PRESS_ENTER_FOOTER;
     if (yes_no) footer = YES_NO_FOOTER;
     else if (profile && flags == 0) footer = {};
-    return MessageBox{std::move(*body), std::string(footer)};
+    return MenuBox{std::move(*body), std::string(footer)};
 }
 
 render::DrawFrame2d draw_menu(MenuState& menu, const MenuFonts& fonts, const TextTable* text,

@@ -64,7 +64,7 @@ inline constexpr std::int32_t BACKDROP_LAYER = -5;
 inline constexpr std::int32_t BOX_DIM_LAYER = -9, BOX_PANEL_LAYER = -10, BOX_RULE_LAYER = -11, BOX_TEXT_LAYER = -12;
 
 // The message box's contents: its lines (at most three are drawn) and its footer.
-struct MessageBox {
+struct MenuBox {
     std::string body;
     std::string footer;
 };
@@ -74,7 +74,7 @@ inline constexpr std::string_view SAVE_QUESTION = "Save your progress?";
 
 // The box the menu's notices, profile message and save question make, or
 // none when nothing is pending.
-std::optional<MessageBox> menu_message_box(const MenuState& menu, const TextTable* text);
+std::optional<MenuBox> menu_message_box(const MenuState& menu, const TextTable* text);
 
 // The y of line `i` of `count` box lines in the 640 × 480 space.
 float message_line_y(std::size_t i, std::size_t count);

@@ -124,7 +124,7 @@ TEST(MenuMessageBox, TakesTheFirstSourceAndItsFooter) {
         const char* name;
         std::function<void(MenuState&)> set;
         bool with_table;
-        std::optional<MessageBox> box;
+        std::optional<MenuBox> box;
     };
     const auto profile = [](std::uint8_t state, std::uint32_t buttons) {
         return [=](MenuState& m) { m.profile_box = {.buttons = buttons, .shown = 1, .idle = 1, .kind = 3, .state = state}; };
@@ -134,39 +134,39 @@ TEST(MenuMessageBox, TakesTheFirstSourceAndItsFooter) {
         {"no profile step (255)", profile(0xFF, 4), true, std::nullopt},
         {"a hidden profile box", [](MenuState& m) { m.profile_box = {.buttons = 1, .shown = 0, .state = 0}; }, true,
          std::nullopt},
-        {"a notice", [](MenuState& m) { m.notice = "Gone"; }, true, MessageBox{"Gone", enter}},
+        {"a notice", [](MenuState& m) { m.notice = "Gone"; }, true, MenuBox{"Gone", enter}},
         {"905 without a table", [](MenuState& m) { m.notice_code = 905; }, false,
-         MessageBox{"Both teams need at least one player.", enter}},
-        {"905 from the table", [](MenuState& m) { m.notice_code = 905; }, true, MessageBox{"Teams", enter}},
+         MenuBox{"Both teams need at least one player.", enter}},
+        {"905 from the table", [](MenuState& m) { m.notice_code = 905; }, true, MenuBox{"Teams", enter}},
         {"926 without a table", [](MenuState& m) { m.notice_code = 926; }, false,
-         MessageBox{"A match needs at least two players.\nAdd bots on the Options page.", enter}},
+         MenuBox{"A match needs at least two players.\nAdd bots on the Options page.", enter}},
         {"another id without its text", [](MenuState& m) { m.notice_code = 5000; }, true,
-         MessageBox{"Only one TQ3 player is allowed in a free-for-all.", enter}},
-        {"a profile message waiting for a key", profile(0, 1), true, MessageBox{"Saved", enter}},
-        {"a profile question", profile(1, 4), true, MessageBox{"Overwrite", yes_no}},
-        {"a profile message with no flags", profile(0, 0), true, MessageBox{"Saved", ""}},
+         MenuBox{"Only one TQ3 player is allowed in a free-for-all.", enter}},
+        {"a profile message waiting for a key", profile(0, 1), true, MenuBox{"Saved", enter}},
+        {"a profile question", profile(1, 4), true, MenuBox{"Overwrite", yes_no}},
+        {"a profile message with no flags", profile(0, 0), true, MenuBox{"Saved", ""}},
         {"a profile message without a table", profile(0, 1), false, std::nullopt},
         {"a profile message whose text is missing", profile(2, 1), true, std::nullopt},
         {"the save question", [](MenuState& m) { m.results_save_box = 1; }, true,
-         MessageBox{std::string(SAVE_QUESTION), yes_no}},
+         MenuBox{std::string(SAVE_QUESTION), yes_no}},
         {"save with a profile message", [&](MenuState& m) { m.results_save_box = 1, profile(0, 0)(m); }, true,
-         MessageBox{"Saved", yes_no}},
+         MenuBox{"Saved", yes_no}},
         {"a notice over a profile message with no flags", [&](MenuState& m) { m.notice = "Gone", profile(0, 0)(m); },
-         true, MessageBox{"Gone", ""}},
+         true, MenuBox{"Gone", ""}},
         {"a notice over a profile question", [&](MenuState& m) { m.notice = "Gone", profile(0, 4)(m); }, true,
-         MessageBox{"Gone", yes_no}},
+         MenuBox{"Gone", yes_no}},
         {"a notice over a profile message waiting", [&](MenuState& m) { m.notice = "Gone", profile(0, 2)(m); }, true,
-         MessageBox{"Gone", enter}},
+         MenuBox{"Gone", enter}},
         {"a notice over a profile message without its text",
-         [&](MenuState& m) { m.notice = "Gone", profile(2, 0)(m); }, true, MessageBox{"Gone", enter}},
+         [&](MenuState& m) { m.notice = "Gone", profile(2, 0)(m); }, true, MenuBox{"Gone", enter}},
         {"a notice before a coded one", [](MenuState& m) { m.notice = "Gone", m.notice_code = 905; }, true,
-         MessageBox{"Gone", enter}},
+         MenuBox{"Gone", enter}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MenuState menu = quiet_menu(Page::Main);
         row.set(menu);
-        const std::optional<MessageBox> got = menu_message_box(menu, row.with_table ? &table : nullptr);
+        const std::optional<MenuBox> got = menu_message_box(menu, row.with_table ? &table : nullptr);
         ASSERT_EQ(got.has_value(), row.box.has_value());
         if (!got) continue;
         EXPECT_EQ(got->body, row.box->body);
