@@ -13,7 +13,6 @@ namespace {
 using render::DrawList2d;
 using render::Rgba;
 
-constexpr float LAYOUT_X = 512.0f / 640.0f, LAYOUT_Y = 448.0f / 480.0f;
 // The box's lines are broken to this width of the layout space, and at most
 // this many are drawn.
 constexpr float BOX_TEXT_WIDTH = 400.0f;

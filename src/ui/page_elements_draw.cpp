@@ -17,7 +17,6 @@ constexpr Rgba PLACEHOLDER_BROWN{0.234375f, 0.140625f, 0.125f, 0.8125f};
 constexpr Rgba TITLE_SHADOW{0.0f, 0.0f, 0.0f, 0.9921875f};
 constexpr float PLACEHOLDER_UV = 0.03f;
 constexpr std::int32_t SPRITE_LAYER = 0, TEXT_LAYER = -2, FILL_LAYER = -12, TITLE_LAYER = -1;
-constexpr float LAYOUT_X = 512.0f / 640.0f, LAYOUT_Y = 448.0f / 480.0f;
 
 struct SheetFont {
     const HudFont& font;
