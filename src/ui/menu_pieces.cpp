@@ -115,22 +115,22 @@ std::vector<HintItem> measure_hint(const HudFont& font, std::string_view text) {
         }
         if (tilde == std::string_view::npos) break;
         const char letter = tilde + 1 < text.size() ? text[tilde + 1] : '\0';
+        // A cap or glyph box at the pen; the next run's ink begins 4.8 after it.
+        const auto add_box = [&](HintItem item, float width) {
+            item.pen = pen, item.left = pen, item.right = pen + width;
+            items.push_back(std::move(item));
+            box_right = pen + width;
+            pen += width + BOX_GAP;
+            after_box = true;
+        };
         if (const std::optional<KeyCapLabel> cap = letter != '\0' ? cap_of(letter) : std::nullopt) {
-            const float width = key_cap_width(font, *cap);
             HintItem item;
-            item.pen = pen, item.left = pen, item.right = pen + width, item.height = CAP_HEIGHT, item.cap = cap;
-            items.push_back(item);
-            box_right = pen + width;
-            pen += width + BOX_GAP;
-            after_box = true;
+            item.height = CAP_HEIGHT, item.cap = cap;
+            add_box(std::move(item), key_cap_width(font, *cap));
         } else if (const std::optional<ButtonGlyph> glyph = letter != '\0' ? button_glyphs(letter) : std::nullopt) {
-            const float width = glyph->tex.width * 1.25f * LAYOUT_X, height = glyph->tex.height * 1.25f * LAYOUT_Y;
             HintItem item;
-            item.pen = pen, item.left = pen, item.right = pen + width, item.height = height, item.glyph = glyph;
-            items.push_back(item);
-            box_right = pen + width;
-            pen += width + BOX_GAP;
-            after_box = true;
+            item.height = glyph->tex.height * 1.25f * LAYOUT_Y, item.glyph = glyph;
+            add_box(std::move(item), glyph->tex.width * 1.25f * LAYOUT_X);
         } else {
             pen += UNKNOWN_STEP;
         }
