@@ -1,10 +1,203 @@
 #include "ui/menu_draw.hpp"
 
-namespace gw::ui {
+#include <algorithm>
+#include <array>
+#include <vector>
 
-render::DrawFrame2d draw_menu(const MenuState& /*menu*/, const TextTable* /*text*/, const HudTables& /*hud*/,
-                             const MissionSummary* /*record*/, float /*aspect*/) {
-    return {};
+#include "ui/menu_aids.hpp"
+#include "ui/menu_pieces.hpp"
+
+namespace gw::ui {
+namespace {
+
+using render::DrawList2d;
+using render::Rgba;
+
+// The box's lines are broken to this width of the layout space, and at most
+// this many are drawn.
+constexpr float BOX_TEXT_WIDTH = 400.0f;
+constexpr std::size_t BOX_LINES = 3;
+// The texel of the text sheet the backdrop is tinted from.
+constexpr float BACKDROP_UV = 0.03f;
+
+// The same from the 640 × 480 layout space.
+void push_layout_plain(DrawList2d& list, std::int32_t layer, float x0, float y0, float x1, float y1, Rgba colour) {
+    push_plain_quad(list, layer, x0 * LAYOUT_X, y0 * LAYOUT_Y, x1 * LAYOUT_X, y1 * LAYOUT_Y, colour);
+}
+
+// Over the whole 640 × 480 layout rectangle, past the virtual screen's right
+// and bottom edges so a 4:3 picture is covered whole.
+void push_backdrop(DrawList2d& list) {
+    list.push_rect(BACKDROP_LAYER, centre_corners(list.aspect, 0.0f, 0.0f, 640.0f, 480.0f, BACKDROP_UV),
+                   menu_colour::BACKDROP);
+}
+
+// The profile message's text id by its step, for steps 0 to 7.
+constexpr std::array<std::uint32_t, 8> PROFILE_TEXTS{637, 618, 621, 627, 620, 998, 997, 999};
+
+std::optional<std::string> profile_message(const MenuState& menu, const TextTable* text) {
+    const ProfileBox& box = menu.profile_box;
+    if (box.shown == 0 || box.state >= PROFILE_TEXTS.size() || text == nullptr) return std::nullopt;
+    const std::optional<std::string_view> found = text->get(PROFILE_TEXTS[box.state]);
+    if (!found || found->empty()) return std::nullopt;
+    return std::string(*found);
+}
+
+std::string coded_notice(const TextTable* text, std::uint32_t id) {
+    const std::string_view fallback = id == 905   ? "Both teams need at least one player."
+                                      : id == 926 ? "A match needs at least two players.\nAdd bots on the Options page."
+                                                  : "Only one TQ3 player is allowed in a free-for-all.";
+    return text_or_fallback(text, id, fallback);
+}
+
+void draw_message_box(DrawList2d& list, const MenuState& menu, const MenuFonts& fonts, const TextTable* text) {
+    const std::optional<MenuBox> box = menu_message_box(menu, text);
+    if (!box) return;
+    push_plain_quad(list, BOX_DIM_LAYER, 0.0f, 0.0f, 512.0f, 448.0f, menu_colour::BOX_DIM);
+    push_layout_plain(list, BOX_PANEL_LAYER, 100.0f, 180.0f, 540.0f, 300.0f, menu_colour::BOX_PANEL);
+    push_layout_plain(list, BOX_RULE_LAYER, 100.0f, 180.0f, 540.0f, 182.0f, menu_colour::BOX_RULE);
+    push_layout_plain(list, BOX_RULE_LAYER, 100.0f, 298.0f, 540.0f, 300.0f, menu_colour::BOX_RULE);
+
+    std::vector<std::string> lines;
+    std::string_view rest = box->body;
+    for (;;) {
+        const std::size_t cut = rest.find('\n');
+        for (std::string& line : wrap_text_lines(rest.substr(0, cut), fonts.body, BOX_TEXT_WIDTH * LAYOUT_X))
+            lines.push_back(std::move(line));
+        if (cut == std::string_view::npos) break;
+        rest.remove_prefix(cut + 1);
+    }
+    const std::size_t n = std::min(lines.size(), BOX_LINES);
+    for (std::size_t i = 0; i < n; ++i)
+        draw_text_centred(list, fonts.body, BOX_TEXT_LAYER, lines[i], 320.0f * LAYOUT_X,
+                          message_line_y(i, n) * LAYOUT_Y, menu_colour::TEXT, true, 1.0f);
+    draw_text_centred(list, fonts.body, BOX_TEXT_LAYER, box->footer, 320.0f * LAYOUT_X, 282.0f * LAYOUT_Y,
+                      menu_colour::HALF, true, 1.0f);
+}
+
+// The page's own drawing. Every page has its case; the pages whose drawing
+// is not built yet, and the pages with nothing of their own, add nothing.
+void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const TextTable* text,
+               const MenuColours& colours) {
+    (void)list, (void)menu, (void)fonts, (void)text, (void)colours;
+    switch (menu.page) {
+        case Page::Start:
+        case Page::Main:
+        case Page::Codename:
+        case Page::Difficulty:
+        case Page::MissionSelect:
+        case Page::Dossier:
+        case Page::Records:
+        case Page::Rewards:
+        case Page::Gadgets:
+        case Page::Weapons:
+        case Page::Options:
+        case Page::Pause:
+        case Page::Results:
+        case Page::Stats:
+        case Page::CnSelect:
+        case Page::CnMenu:
+        case Page::CnControls:
+        case Page::CnName:
+        case Page::CnAdvanced:
+        case Page::CnMp:
+        case Page::CnAv:
+        case Page::ScreenAdjust:
+        case Page::MpJoin:
+        case Page::MpScenario:
+        case Page::MpMap:
+        case Page::MpSetup:
+        case Page::MpOptions:
+        case Page::MpRules:
+        case Page::MpPlayerMods:
+        case Page::MpEnviroMods:
+        case Page::MpBots:
+        case Page::MpBotChoose:
+        case Page::MpBotSetup:
+        case Page::MpConfirm:
+        case Page::MpDebriefing:
+        case Page::MpMode:
+        case Page::MpHost:
+        case Page::MpNetJoin:
+        case Page::MpLobby:
+        case Page::MpOnlineLobby:
+        case Page::Credits:
+        case Page::ParisEnum:
+        case Page::GwBonus:
+        case Page::CheatMedal:
+            return;
+        case Page::Intro:
+        case Page::EstHero:
+        case Page::WinGame:
+            return;
+    }
+}
+
+}  // namespace
+
+MenuFonts menu_fonts(const HudTables& hud) { return MenuFonts{hud.fonts[0], hud.fonts[1], &hud.fonts[2]}; }
+
+Backdrop page_backdrop(Page page) {
+    switch (page) {
+        case Page::Start:
+        case Page::Records:
+        case Page::Rewards:
+        case Page::Gadgets:
+        case Page::Weapons:
+        case Page::Options:
+        case Page::ScreenAdjust:
+        case Page::MpLobby:
+        case Page::Credits:
+        case Page::Intro:
+        case Page::ParisEnum:
+        case Page::EstHero:
+            return Backdrop::Always;
+        case Page::Pause:
+        case Page::Results:
+        case Page::CheatMedal:
+            return Backdrop::None;
+        default:
+            return Backdrop::UnlessMovie;
+    }
+}
+
+float message_line_y(std::size_t i, std::size_t count) {
+    return 230.0f + 22.0f * (static_cast<float>(i) - (static_cast<float>(count) - 1.0f) / 2.0f);
+}
+
+std::optional<MenuBox> menu_message_box(const MenuState& menu, const TextTable* text) {
+    const std::optional<std::string> profile = profile_message(menu, text);
+    const bool save = menu.results_save_box != 0;
+    std::optional<std::string> body;
+    if (menu.notice) body = *menu.notice;
+    else if (menu.notice_code != 0) body = coded_notice(text, menu.notice_code);
+    else if (profile) body = *profile;
+    else if (save) body = std::string(SAVE_QUESTION);
+    if (!body) return std::nullopt;
+
+    const std::uint32_t flags = menu.profile_box.buttons;
+    const bool yes_no = save || (profile && (flags & 0x04u) != 0);
+    std::string_view footer = PRESS_ENTER_FOOTER;
+    if (yes_no) footer = YES_NO_FOOTER;
+    else if (profile && flags == 0) footer = {};
+    return MenuBox{std::move(*body), std::string(footer)};
+}
+
+render::DrawFrame2d draw_menu(MenuState& menu, const MenuFonts& fonts, const TextTable* text,
+                              std::span<const render::HudSprite> sprites, float aspect) {
+    DrawList2d list(sprites, aspect);
+    const MenuColours colours;
+    if (menu.story_sequence) {
+        push_backdrop(list);
+        return render::submit_draw_list(std::move(list));
+    }
+    const Backdrop backdrop = static_cast<std::size_t>(menu.page) < PAGE_COUNT ? page_backdrop(menu.page) : Backdrop::Always;
+    if (backdrop == Backdrop::Always || (backdrop == Backdrop::UnlessMovie && !menu.movie_behind)) push_backdrop(list);
+    if (menu.page == Page::WinGame || static_cast<std::size_t>(menu.page) >= PAGE_COUNT)
+        return render::submit_draw_list(std::move(list));
+    draw_page(list, menu, fonts, text, colours);
+    draw_message_box(list, menu, fonts, text);
+    return render::submit_draw_list(std::move(list));
 }
 
 }  // namespace gw::ui

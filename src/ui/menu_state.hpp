@@ -614,6 +614,8 @@ struct MenuState {
     // Written by the frame: a movie shown without a request is on screen, the
     // surface's height, and the Pause page's network panel and statistics.
     bool movie_shown = false;
+    // Written by the frame: a movie picture is drawn behind the page this frame.
+    bool movie_behind = false;
     float view_height = 0.0f;
     std::vector<std::string> pause_panel;
     PauseStats pause_stats{};

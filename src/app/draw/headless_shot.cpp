@@ -11,6 +11,7 @@
 
 #include "app/entry/game_main.hpp"
 #include "app/draw/loading_screen.hpp"
+#include "app/draw/screen_cover.hpp"
 #include "app/draw/mp_harness.hpp"
 #include "app/draw/shot_hud.hpp"
 #include "app/entry/startup_services.hpp"
@@ -30,7 +31,6 @@
 #include "render/offscreen_shot.hpp"
 #include "scene/skin_palette.hpp"
 #include "scene/visibility.hpp"
-#include "ui/menu_draw.hpp"
 
 namespace gw::app {
 
@@ -608,7 +608,7 @@ std::optional<FrontEndPage> front_end_page(std::string_view name) {
         std::string_view name;
         Page page;
     };
-    static constexpr std::array<Named, 42> PAGES = {{
+    static constexpr std::array<Named, 43> PAGES = {{
         {"start", Page::Start},           {"title", Page::Start},
         {"main", Page::Main},             {"codename", Page::Codename},
         {"difficulty", Page::Difficulty}, {"missions", Page::MissionSelect},
@@ -630,6 +630,7 @@ std::optional<FrontEndPage> front_end_page(std::string_view name) {
         {"mpconfirm", Page::MpConfirm},   {"mpdebrief", Page::MpDebriefing},
         {"mplobby", Page::MpOnlineLobby}, {"credits", Page::Credits},
         {"parisenum", Page::ParisEnum},   {"gwbonus", Page::GwBonus},
+        {"intro", Page::Intro},
     }};
     static constexpr std::array<Named, 2> LATE = {{{"wingame", Page::WinGame}, {"cheatmedal", Page::CheatMedal}}};
     for (const auto& list : {std::span<const Named>(PAGES), std::span<const Named>(LATE)})
@@ -674,8 +675,7 @@ std::optional<FrontEndShot> front_end_shot(const GameArgs& args, const LoadedLev
 
     const std::optional<TextTable> text = front_end_text(level);
     constexpr float ASPECT = 16.0f / 9.0f;
-    const ui::MissionSummary* record = level.mission_record ? &*level.mission_record : nullptr;
-    render::DrawFrame2d list = ui::draw_menu(menu, text ? &*text : nullptr, *level.scene.hud_sprites, record, ASPECT);
+    render::DrawFrame2d list = draw_front_end(menu, level, text ? &*text : nullptr, ASPECT);
     // The paused game and a failed mission show the HUD under the page.
     if (level.scene.sim && (menu.page == ui::Page::Pause || (menu.page == ui::Page::Results && page->results_failed))) {
         render::DrawFrame2d hud = shot_hud_draw_list(level.scene, level.scene.sim->drones.level_id, ASPECT, std::nullopt,

@@ -7,6 +7,7 @@
 #include "app/draw/hud_inputs.hpp"
 #include "app/draw/mission_end_menu.hpp"
 #include "app/draw/shot_hud.hpp"
+#include "ui/menu_draw.hpp"
 #include "scene/visibility.hpp"
 
 namespace gw::app {
@@ -66,6 +67,24 @@ void connect_screen_overlays(ScreenLayers& layers) {
     };
 }
 
+void connect_front_end_layers(App& app) {
+    app.screen_layers.draw_menu = [&app](ui::MenuState& menu, const LoadingPicture*, float aspect) {
+        if (!app.scene) return render::DrawFrame2d{};
+        const TextTable* text = app.scene->text_table ? &*app.scene->text_table : nullptr;
+        return draw_front_end(menu, *app.scene, text, aspect);
+    };
+    app.screen_layers.front_end_frame = [](render::DrawFrame2d hud, render::DrawFrame2d page) {
+        hud.join(page);
+        return hud;
+    };
+}
+
+render::DrawFrame2d draw_front_end(ui::MenuState& menu, const LoadedLevel& level, const TextTable* text, float aspect) {
+    if (!level.scene.hud_sprites) return {};
+    const std::vector<render::HudSprite> sprites = render::hud_sprite_table(level.scene);
+    return ui::draw_menu(menu, ui::menu_fonts(*level.scene.hud_sprites), text, sprites, aspect);
+}
+
 ui::PauseStats pause_stats(const LoadedLevel& level) { return mission_statistics(level.mission_counters); }
 
 render::DrawFrame2d draw_game_hud(const App& app, float aspect) {
@@ -101,6 +120,7 @@ ScreenCover screen_cover(App& app, const CoverInputs& in) {
     } else {
         const LoadingPicture* backdrop = loading_backdrop(app);
         fe->movie_shown = forced && out.movie != nullptr;
+        fe->movie_behind = out.movie != nullptr;
         const bool empty = (movie_state && app.movie_player) || (out.movie && (story || attract)) || fe->menu_hidden ||
                            (win && out.movie);
         if (!empty) {

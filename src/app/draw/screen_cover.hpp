@@ -12,6 +12,7 @@
 
 #include "render/draw_list_2d.hpp"
 #include "render/renderer.hpp"
+#include "formats/text/text_table.hpp"
 #include "ui/menu_state.hpp"
 #include "ui/movie_player.hpp"
 
@@ -41,7 +42,7 @@ struct ScreenLayers {
     std::function<render::DrawFrame2d(const App&, float aspect)> hud_items;
     // The front end's page over `backdrop` (none: over the world); present
     // only while the HUD's fonts and sprite table are loaded.
-    std::function<render::DrawFrame2d(const ui::MenuState&, const LoadingPicture* backdrop, float aspect)> draw_menu;
+    std::function<render::DrawFrame2d(ui::MenuState&, const LoadingPicture* backdrop, float aspect)> draw_menu;
     // The HUD beneath the page.
     std::function<render::DrawFrame2d(render::DrawFrame2d hud, render::DrawFrame2d page)> front_end_frame;
     // The network panel the Pause page shows.
@@ -55,6 +56,14 @@ struct ScreenLayers {
 // Connects the layers this area draws itself: the HUD, the cut-scene fade
 // and the HUD items of the running level.
 void connect_screen_overlays(ScreenLayers& layers);
+// Connects the front end's page of the app's level and the HUD beneath it;
+// the app outlives its layers.
+void connect_front_end_layers(App& app);
+
+// The front end's page drawn with the level's HUD fonts and sprite table and
+// the text table: what the window, the capture and the front-end shot show.
+// Empty while the level has no HUD tables.
+render::DrawFrame2d draw_front_end(ui::MenuState& menu, const LoadedLevel& level, const TextTable* text, float aspect);
 
 // The frame's part in the decision.
 struct CoverInputs {

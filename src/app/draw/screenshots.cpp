@@ -11,7 +11,7 @@
 #include "core/switches.hpp"
 #include "platform/file.hpp"
 #include "render/offscreen_shot.hpp"
-#include "ui/menu_draw.hpp"
+#include "app/draw/screen_cover.hpp"
 
 namespace gw::app {
 
@@ -128,15 +128,12 @@ std::expected<void, Error> App::capture_frame(const std::filesystem::path& path)
     if (front_end && movie_player && movie_player->looping) front_end->picture_present = picture.has_value();
 
     std::optional<render::DrawFrame2d> overlay;
-    const bool draw_front_end = cover.overlay == CaptureOverlay::Menu ||
+    const bool menu_wanted = cover.overlay == CaptureOverlay::Menu ||
                                 (cover.overlay == CaptureOverlay::MenuUnlessPicture && !picture);
     if (cover.overlay != CaptureOverlay::None) overlay.emplace();
-    if (draw_front_end && front_end && scene->scene.hud_sprites) {
-        const ui::MissionSummary* record = mission_record ? &*mission_record
-                                           : scene->mission_record ? &*scene->mission_record
-                                                                   : nullptr;
+    if (menu_wanted && front_end && scene->scene.hud_sprites) {
         const TextTable* text = scene->text_table ? &*scene->text_table : nullptr;
-        overlay = ui::draw_menu(*front_end, text, *scene->scene.hud_sprites, record, MENU_CAPTURE_ASPECT);
+        overlay = draw_front_end(*front_end, *scene, text, MENU_CAPTURE_ASPECT);
     }
 
     const std::uint32_t sim_level = scene->scene.sim ? level_id : 0;

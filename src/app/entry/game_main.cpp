@@ -265,6 +265,7 @@ void build_app(Startup& st) {
     const GameOptions& o = st.options;
     App& app = st.app.emplace(st.s.now);
     connect_screen_overlays(app.screen_layers);
+    connect_front_end_layers(app);
     connect_dev_layers(app.screen_layers);
     app.aspect_ratio = st.s.env("GW_WIDESCREEN") ? 16.0f / 9.0f : 4.0f / 3.0f;
     app.camera = st.camera;

@@ -1,6 +1,7 @@
 #include "game/sim/input_routing.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -216,16 +217,25 @@ ControllerRecord route_local_input(Sim& sim, bool networked, TickInput& input, s
 }
 
 std::uint64_t keypad_grid_move(std::uint64_t cursor, std::uint8_t direction) {
-    if (cursor == PAD_ZERO) return direction == UP ? 7 : cursor;
-    if (cursor > PAD_ZERO) return cursor;
-    const std::uint64_t row = cursor / 3, column = cursor % 3;
-    switch (direction) {
-        case UP: return row > 0 ? cursor - 3 : cursor;
-        case DOWN: return row < 2 ? cursor + 3 : (column == 1 ? PAD_ZERO : cursor);
-        case LEFT: return column > 0 ? cursor - 1 : cursor;
-        case RIGHT: return column < 2 ? cursor + 1 : cursor;
-        default: return cursor;
-    }
+    // The keys the front end's spatial picker reaches over the keypad's key
+    // rectangles, by key and direction (up, down, left, right): a step off
+    // an edge wraps to the far key of the same column or row.
+    static constexpr std::array<std::array<std::uint8_t, 4>, 10> REACHED{{{6, 3, 2, 1},
+                                                                        {9, 4, 0, 2},
+                                                                        {8, 5, 1, 0},
+                                                                        {0, 6, 5, 4},
+                                                                        {1, 7, 3, 5},
+                                                                        {2, 8, 4, 3},
+                                                                        {3, 0, 8, 7},
+                                                                        {4, 9, 6, 8},
+                                                                        {5, 2, 7, 6},
+                                                                        {7, 1, 9, 9}}};
+    const std::size_t way = direction == UP ? 0 : direction == DOWN ? 1 : direction == LEFT ? 2 : direction == RIGHT ? 3 : 4;
+    if (way == 4) return cursor;
+    // Past the last key the step starts from it; with no key that way the cursor stays.
+    const std::uint64_t from = std::min(cursor, PAD_ZERO);
+    const std::uint64_t to = REACHED[from][way];
+    return to == from ? cursor : to;
 }
 
 }  // namespace gw::sim

@@ -81,7 +81,9 @@ ControllerRecord expand_controls(const TickInput& input);
 ControllerRecord route_local_input(Sim& sim, bool networked, TickInput& input, std::uint8_t& use_button,
                                    std::uint8_t& second_button, std::uint8_t& exit_button);
 
-// The keypad's cursor move: keys 1 to 9 in rows of three, 0 below 8.
+// The keypad's cursor move: keys 1 to 9 in rows of three, 0 below 8, each
+// step off an edge wrapping round; a word of more than one direction, or
+// none, leaves the cursor, and a cursor past the last key steps from it.
 std::uint64_t keypad_grid_move(std::uint64_t cursor, std::uint8_t direction);
 
 }  // namespace gw::sim

@@ -324,14 +324,16 @@ TEST(InputRouting, TheKeypadLockKeepsTheExitButtonForTheNextEdge) {
     EXPECT_EQ(sim.drones.monitors.list[0].camera, std::optional<std::uint64_t>(1));
 }
 
-TEST(InputRouting, TheKeypadGridMovesWithinItsRows) {
+// A step off an edge wraps to the far key of the column or row; 0 stands
+// alone in its row, and a cursor past it steps from it.
+TEST(InputRouting, TheKeypadGridMovesAndWrapsAtItsEdges) {
     struct Row {
         std::uint64_t from;
         std::uint8_t direction;
         std::uint64_t to;
     };
-    const Row rows[] = {{0, 8, 1}, {2, 8, 2}, {0, 4, 0}, {4, 1, 1}, {1, 1, 1}, {4, 2, 7},
-                        {7, 2, 9}, {6, 2, 6}, {9, 1, 7}, {9, 4, 9}, {9, 2, 9}, {12, 1, 12}};
+    const Row rows[] = {{0, 8, 1}, {2, 8, 0}, {0, 4, 2}, {4, 1, 1}, {1, 1, 9}, {4, 2, 7}, {7, 2, 9},
+                        {6, 2, 0}, {9, 1, 7}, {9, 4, 9}, {9, 2, 1}, {12, 1, 7}, {12, 4, 12}};
     for (const Row& row : rows) EXPECT_EQ(keypad_grid_move(row.from, row.direction), row.to) << row.from;
 }
 

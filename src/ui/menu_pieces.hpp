@@ -1,0 +1,68 @@
+// The drawing pieces the front-end pages share.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "formats/exe/hud.hpp"
+#include "render/draw_list_2d.hpp"
+
+namespace gw::ui {
+
+// From the 640 × 480 layout space to the 512 × 448 virtual screen.
+inline constexpr float LAYOUT_X = 512.0f / 640.0f, LAYOUT_Y = 448.0f / 480.0f;
+
+// The six vertices of a virtual-screen rectangle (corners x0, y0 and x1, y1)
+// with the Centre mapping at the list's aspect, all with texture point (uv, uv).
+std::array<render::Vertex2d, 6> centre_corners(float aspect, float x0, float y0, float x1, float y1, float uv);
+// An untextured quad of the virtual screen in `colour`.
+void push_plain_quad(render::DrawList2d& list, std::int32_t layer, float x0, float y0, float x1, float y1,
+                     render::Rgba colour);
+
+// The text's ink (its first glyph's left edge to its last glyph's right
+// edge) centred on x, drawn from the font sheet `sheet_id` at layer -2,
+// scale 1, with the black shadow when asked; nothing for a colour of alpha
+// 0 or less. x and y are of the virtual screen.
+void menu_draw_centred_text_sheet(render::DrawList2d& list, const HudFont& font, std::uint32_t sheet_id,
+                                  std::string_view text, float x, float y, render::Rgba colour, bool shadow);
+
+// What a key cap shows: a key's name, an up arrow over a down arrow, or a
+// left arrow beside a right arrow.
+struct KeyCapLabel {
+    struct UpDown {};
+    struct LeftRight {};
+    std::variant<std::string, UpDown, LeftRight> shows;
+};
+
+// The key cap's width at scale 1: a name's advance × 0.8 + 8, an arrow cap 17.6.
+float key_cap_width(const HudFont& font, const KeyCapLabel& label);
+// A key cap with its left edge at x and its middle line at y (virtual
+// screen): the frame in `frame_colour` (its alpha × 0.85), the dark fill and
+// the name (scaled by 0.8 × scale) or the two arrows (not scaled), layer -2.
+void draw_key_cap(render::DrawList2d& list, const HudFont& font, const KeyCapLabel& label, float x, float y,
+                  render::Rgba frame_colour, float scale);
+
+// A button glyph of the help lines: the sprite and its texture rectangle.
+struct ButtonGlyph {
+    std::uint32_t sprite_id = 0;
+    render::TexRect tex;
+};
+inline constexpr std::uint32_t BUTTON_GLYPH_SHEET = 0x3000075;
+// The glyph of a help-line letter (C, D, E, F, I, J, L, R, T, W), none for any other.
+std::optional<ButtonGlyph> button_glyphs(char letter);
+
+// A help line of text runs and "~" tokens: "~A"/"~S" Enter, "~B" Esc, "~X"
+// Del and "~Y" Tab key caps, "~V" and "~H" arrow caps, the glyph letters'
+// sprites; any other token takes 12.8 units of room. The line is measured,
+// then centred on band x + 270 and shrunk to 424 units when wider, or with a
+// left x begun there at scale 1 (both of the 640 × 480 space), and drawn
+// standing on (y + 15) of the same space. `GW_DEBUG_HINT` set prints the
+// measure to standard error on every call.
+void menu_hint_line(render::DrawList2d& list, const HudFont& font, std::string_view text, float band_x, float y,
+                    render::Rgba colour, std::optional<float> left_x, bool shadow);
+
+}  // namespace gw::ui

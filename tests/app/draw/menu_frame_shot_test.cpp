@@ -1,0 +1,127 @@
+// The menu frame in real pictures on lavapipe: the front-end shot of the
+// program draws the Intro page's backdrop over the 4:3 part of the picture,
+// and the same frame with a pending notice lays the message box's panel over
+// it. The expected colours are the 2-D pass's blend worked out here: each
+// quad's colour times its alpha raised by the pass's display gain (the text
+// sheet's texel and the untextured white are both 1), over 1 − alpha of what
+// lay beneath.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/draw/screen_cover.hpp"
+#include "app/entry/game_main.hpp"
+#include "app/load/loader.hpp"
+#include "render/offscreen_shot.hpp"
+#include "support/app/demo_disc.hpp"
+#include "support/app/game_run.hpp"
+#include "support/render/lavapipe.hpp"
+#include "support/render/png_reader.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/menu_draw.hpp"
+
+namespace gw::app::menu_frame_shot {
+namespace {
+
+constexpr double ASPECT = 16.0 / 9.0, GAIN = 145.0 / 128.0;
+using Colour = std::array<double, 3>;
+
+// The pixel of a virtual-screen point with the Centre mapping at 16:9.
+struct Pixel {
+    std::uint32_t x = 0, y = 0;
+};
+Pixel centre_pixel(double vx, double vy) {
+    const double ndc = (vx - 256.0) / (192.0 * ASPECT);
+    return {static_cast<std::uint32_t>((ndc + 1.0) / 2.0 * render::SHOT_WIDTH),
+            static_cast<std::uint32_t>(vy / 448.0 * render::SHOT_HEIGHT)};
+}
+
+Colour at(const std::vector<std::uint8_t>& rgba, Pixel p) {
+    const std::size_t i = (std::size_t{p.y} * render::SHOT_WIDTH + p.x) * 4;
+    return {static_cast<double>(rgba[i]), static_cast<double>(rgba[i + 1]), static_cast<double>(rgba[i + 2])};
+}
+
+Colour over(render::Rgba quad, const Colour& under) {
+    const std::array<double, 3> c{quad.r, quad.g, quad.b};
+    Colour out{};
+    for (std::size_t k = 0; k < 3; ++k) out[k] = std::min(c[k] * quad.a * GAIN * 255.0 + under[k] * (1.0 - quad.a), 255.0);
+    return out;
+}
+
+void expect_near(const Colour& got, const Colour& want) {
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 3.0) << "channel " << k;
+}
+
+// Inside the 4:3 part (top-left, bottom-right and the middle) and left of it.
+const std::array<Pixel, 3> COVERED{centre_pixel(8, 8), centre_pixel(500, 440), centre_pixel(256, 100)};
+const Pixel LEFT_OF_IT = centre_pixel(-40, 224);
+
+TEST(MenuFrameShot, TheIntroPageShotLiesOnTheBackdrop) {
+    if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
+    const test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir, test::demo_hud_sheet_disc_parts()).string();
+    const auto take = [&](const std::vector<std::string>& extra, const std::string& name) {
+        const std::filesystem::path png = dir.path() / name;
+        std::vector<std::string> all{iso, test::demo::LEVEL, "--shot", png.string()};
+        all.insert(all.end(), extra.begin(), extra.end());
+        const test::GameRun run = test::run_game(GW_PROGRAM, dir, all, test::GPU_RUN);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(test::holds(run.out + run.err, "GPU error:")) << run.err;
+        return test::read_png(png);
+    };
+    const std::optional<test::DecodedPng> plain = take({}, "plain.png");
+    const std::optional<test::DecodedPng> intro = take({"--page", "intro"}, "intro.png");
+    ASSERT_TRUE(plain && intro);
+    ASSERT_EQ(intro->width, render::SHOT_WIDTH);
+    for (const Pixel p : COVERED) {
+        SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y);
+        expect_near(at(intro->rgba, p), over(ui::menu_colour::BACKDROP, at(plain->rgba, p)));
+    }
+    // The strip of the wide picture left of the 4:3 part stays the level's.
+    expect_near(at(intro->rgba, LEFT_OF_IT), at(plain->rgba, LEFT_OF_IT));
+}
+
+// The window's and the shot's frame of the front end (the same function)
+// with a notice pending: within the panel, clear of its lines, the dim and
+// the panel lie over the backdrop; outside the panel the dim alone.
+TEST(MenuFrameShot, APendingNoticeLaysTheMessageBoxOverThePage) {
+    if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
+    const test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir, test::demo_hud_sheet_disc_parts()).string();
+    std::expected<LoadedLevel, Error> level = load_level_default(iso, test::demo::LEVEL, false);
+    ASSERT_TRUE(level) << level.error().message();
+    ASSERT_TRUE(level->scene.hud_sprites);
+
+    const CameraState camera = start_camera(*level, std::nullopt);
+    const auto draw = [&](std::optional<render::DrawFrame2d> frame) {
+        render::ShotRequest request;
+        request.camera = {camera.position.x, camera.position.y, camera.position.z, camera.yaw, camera.pitch, camera.fov};
+        if (frame) request.hud = [list = std::move(*frame)](const scene::Scene&, float, bool) { return list; };
+        render::CameraAxes axes{};
+        return render::render_offscreen_pixels(level->scene, request, axes);
+    };
+    ui::MenuState menu = ui::MenuState::reset(false);
+    menu.page = ui::Page::Intro;
+    menu.notice = "Ab";
+    const auto plain = draw(std::nullopt);
+    const auto boxed = draw(draw_front_end(menu, *level, nullptr, static_cast<float>(ASPECT)));
+    ASSERT_TRUE(plain) << plain.error().message;
+    ASSERT_TRUE(boxed) << boxed.error().message;
+
+    constexpr double TO_X = 512.0 / 640.0, TO_Y = 448.0 / 480.0;
+    const Pixel in_panel = centre_pixel(120 * TO_X, 200 * TO_Y), below_panel = centre_pixel(320 * TO_X, 400 * TO_Y);
+    const Colour backdrop_at_panel = over(ui::menu_colour::BACKDROP, at(plain->rgba, in_panel));
+    expect_near(at(boxed->rgba, in_panel),
+                over(ui::menu_colour::BOX_PANEL, over(ui::menu_colour::BOX_DIM, backdrop_at_panel)));
+    const Colour backdrop_below = over(ui::menu_colour::BACKDROP, at(plain->rgba, below_panel));
+    expect_near(at(boxed->rgba, below_panel), over(ui::menu_colour::BOX_DIM, backdrop_below));
+}
+
+}  // namespace
+}  // namespace gw::app::menu_frame_shot
