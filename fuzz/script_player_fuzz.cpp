@@ -127,14 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool skip = script->end_time <= 1000;
     const std::uint32_t limit = 256 + 2 * std::uint32_t{script->end_time};
     std::vector<ScriptEvent> events;
-    // Every outer call may lend its nested players up to twice its own pass limit,
-    // and a script that keeps spawning sub-players spends that whole budget each
-    // tick, and each pass of a deep nest samples the keys of every stream that
-    // plays a sub-player: for a 60-frame script of five streams, 10 to 17 ms a
-    // player's tick optimised, and over 100 ms under the fuzzer's instrumentation.
-    // Ten ticks (the skip begins in the seventh) keep such an input within the
-    // fuzzer's time limit, and a long script (whose budget grows with its length)
-    // gets fewer ticks, so that the run's passes stay under about 600,000.
+    // The nested players of one outer call share a fixed budget of passes and
+    // stream runs per tick, so a deep nest of looping sub-players costs a few
+    // milliseconds a tick optimised; the fast-forward of a skip (up to 2 x its
+    // length passes) is what grows with the script. Ten ticks (the skip begins
+    // in the seventh) keep an input within the fuzzer's time limit, and a long
+    // script gets fewer ticks, so that the run's passes stay under about 600,000.
     const std::uint32_t ticks = std::clamp<std::uint32_t>(600'000 / (3 * 2 * limit), 2, 10);
     for (std::uint32_t tick = 0; tick < ticks; ++tick) {
         events.clear();

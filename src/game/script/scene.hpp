@@ -143,6 +143,9 @@ struct ScriptScene {
     // Bindings refused because this list or the owner's sub-player list was
     // full (MAX_SCRIPT_ENTITIES, MAX_SUB_PLAYERS).
     std::uint64_t refused_bindings = 0;
+    // Nested stream runs cut because the tick's budget for nested scripts was
+    // spent (run_level_script).
+    std::uint64_t cut_nested_runs = 0;
     std::vector<EntitySpawnF0> spawns_f0;
     std::vector<EntitySpawnF5> spawns_f5;
 

@@ -726,6 +726,24 @@ Step execute(ScriptPlayer& p, std::size_t s, Instruction& in, const ScriptContex
     return Step::Next;
 }
 
+// A nested player's stream (re)start costs one unit of the outer call's
+// budget: sub-players always loop, and their restarts (up to 64 per stream
+// and pass) multiply level by level, so counting passes alone leaves a
+// tick's key sampling unbounded. A run the budget cannot pay waits, its
+// cursor unmoved, for the next tick; the first such cut is reported.
+bool charge_nested_run(const ScriptPlayer& p, const ScriptContext& cx) {
+    if (p.depth == 0 || cx.nested_budget == nullptr) return true;
+    if (*cx.nested_budget == 0) {
+        if (cx.scene.cut_nested_runs++ == 0)
+            log_line(fmt::format("[script] script {:08x} nested at level {} ran out of the tick's work for nested "
+                                 "scripts: the rest of the tick's nested streams wait for the next tick",
+                                 p.script ? p.script->id : 0, p.depth));
+        return false;
+    }
+    --*cx.nested_budget;
+    return true;
+}
+
 void run_stream(ScriptPlayer& p, std::size_t s, const ScriptContext& cx, std::vector<ScriptEvent>& events) {
     // Stream indices beyond the script's streams are skipped, never trusted.
     if (s >= p.script->streams.size()) return;
@@ -734,6 +752,7 @@ void run_stream(ScriptPlayer& p, std::size_t s, const ScriptContext& cx, std::ve
     std::uint32_t restarts = 0;
     for (;;) {
         if (!p.streams[s].cursor) return;
+        if (!charge_nested_run(p, cx)) return;
         if (p.streams[s].now <= length) stream_update(p, s, cx, events);
         ++restarts;
         for (;;) {
@@ -791,15 +810,19 @@ std::uint32_t run_level_script(ScriptPlayer& player, const ScriptContext& cx, st
     const std::shared_ptr<const NisScript> script = player.script;
     const float length = static_cast<float>(script->end_time);
     const std::uint32_t max_passes = 256 + 2 * std::uint32_t{script->end_time};
-    // The outer call lends every nested player one budget: twice its own pass
-    // limit, room for a nested script that plays along pass by pass.
-    std::uint32_t budget = 2 * max_passes;
+    // The outer call lends its nested players one budget for the tick, paid
+    // by each of their passes and stream runs; its own passes are bounded by
+    // their limit alone.
+    const bool outer = cx.nested_budget == nullptr;
+    std::uint32_t budget = NESTED_RUNS_PER_TICK;
     ScriptContext nested = cx;
-    if (nested.pass_budget == nullptr) nested.pass_budget = &budget;
+    if (outer) nested.nested_budget = &budget;
     std::uint32_t passes = 0;
     for (std::uint32_t pass = 0; pass < max_passes; ++pass) {
-        if (*nested.pass_budget == 0) break;
-        --*nested.pass_budget;
+        if (!outer) {
+            if (*nested.nested_budget == 0) break;
+            --*nested.nested_budget;
+        }
         ++passes;
         const std::size_t count = player.streams.size();
         for (std::size_t s = 0; s < count; ++s) run_stream(player, s, nested, events);

@@ -92,6 +92,11 @@ struct ScriptPlayer {
 };
 
 inline constexpr std::uint8_t MAX_SUB_PLAYER_DEPTH = 16;
+// The passes and stream runs that all nested players of one outer player may
+// take in one tick: as many stream runs as the largest pass of one player
+// (62 streams, each restarting up to 64 times). A sub-player plays one pass
+// per update of its stream and a nest of ordinary scripts needs a few dozen.
+inline constexpr std::uint32_t NESTED_RUNS_PER_TICK = 62 * 64;
 
 // The owner's sub-players; a slot is emptied, never removed, so indices held
 // by streams stay valid.
@@ -106,10 +111,9 @@ struct ScriptContext {
     Channels& channels;
     WorldAccess& world;
     std::uint32_t frame = 0;
-    // Passes left to the nested players of one outer call. Sub-players that
-    // fast-forward inside a fast-forwarding parent multiply their passes level
-    // by level; the budget keeps one tick's work bounded. Set by the outer call.
-    std::uint32_t* pass_budget = nullptr;
+    // Work left to the nested players of one outer call, in passes and stream
+    // runs (NESTED_RUNS_PER_TICK at the start). Set by the outer call.
+    std::uint32_t* nested_budget = nullptr;
 };
 
 // The switches of the script logs, read once per process.

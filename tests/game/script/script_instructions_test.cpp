@@ -1,4 +1,5 @@
 // What each instruction binds into the scene and raises.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "game/script/script_player.hpp"
@@ -269,6 +270,30 @@ TEST(ScriptInstructions, FullListsRefuseNewBindingsAndSayItOnce) {
     EXPECT_EQ(rig.player.streams[0].entity, MAX_SCRIPT_ENTITIES - 1);
     EXPECT_FALSE(rig.player.streams[1].entity.has_value());
     EXPECT_EQ(rig.player.streams[2].sub_player, MAX_SUB_PLAYERS - 1);
+}
+
+TEST(ScriptInstructions, NestedWorkOfATickIsBoundedAndSaidOnce) {
+    // Sub-players always loop: a stream of one that is past its end point
+    // runs 64 times in each pass, each run raising its line (but the first of
+    // the second tick, which starts on the end point). Eight such sub-players
+    // of eight streams would run 8 x 8 x 64 = 4096 streams in one tick; their
+    // budget of 62 x 64 = 3968 passes and runs pays seven of them whole
+    // (1 + 512 each) and the eighth's pass and 376 runs (5 x 64 + 56).
+    ScriptRig rig;
+    rig.add(INSTRUCTIONS_SCRIPT_ID + 1, script_of(100, std::vector<ScriptAsm>(8, ScriptAsm{}.line(1, 0).end(0)), {}, 50));
+    rig.add(INSTRUCTIONS_SCRIPT_ID,
+            script_of(100, std::vector<ScriptAsm>(8, ScriptAsm{}.nested(INSTRUCTIONS_SCRIPT_ID + 1).wait(999))));
+    rig.start(INSTRUCTIONS_SCRIPT_ID);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rig.tick().size(), 8u * 8u);  // each stream stops on its end point at frame 0
+    EXPECT_EQ(rig.tick().size(), 7u * 512u + 376u - (7u * 8u + 6u));
+    EXPECT_EQ(rig.tick().size(), 7u * 512u + 376u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              fmt::format("[script] script {:08x} nested at level 1 ran out of the tick's work for nested scripts: the "
+                          "rest of the tick's nested streams wait for the next tick\n",
+                          INSTRUCTIONS_SCRIPT_ID + 1));
+    EXPECT_EQ(rig.scene.cut_nested_runs, 2u * 3u);  // per tick, the last sub-player's last three streams
+    EXPECT_TRUE(rig.player.streams[7].sub_player.has_value());
 }
 
 TEST(ScriptInstructions, FadeLinePointAndMarkEnd) {
