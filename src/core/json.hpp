@@ -15,9 +15,12 @@
 namespace gw {
 
 struct JsonValue;
+// One member of an object: its key, then its value. Declared apart from the
+// value so that the value can hold a list of them while it is incomplete.
+struct JsonMember;
 
 // Members in the order of the text; duplicate keys are all kept.
-using JsonMembers = std::vector<std::pair<std::string, JsonValue>>;
+using JsonMembers = std::vector<JsonMember>;
 using JsonArray = std::vector<JsonValue>;
 
 struct JsonValue {
@@ -36,6 +39,12 @@ struct JsonValue {
     const JsonValue* get(std::string_view name) const;
 
     bool operator==(const JsonValue&) const = default;
+};
+
+struct JsonMember {
+    std::string first;  // the key
+    JsonValue second;   // the value
+    bool operator==(const JsonMember&) const = default;
 };
 
 // Deeper nesting than this fails: a hostile reply must not exhaust the stack.
