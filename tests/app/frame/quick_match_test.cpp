@@ -4,7 +4,9 @@
 // front end stays up.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/app/app_kit.hpp"
 #include "support/app/demo_disc.hpp"
@@ -38,7 +40,13 @@ TEST(QuickMatch, TheDemoDiscsFrontEndAsksForTheFirstArenaWithThreeBots) {
     EXPECT_EQ(k.app.mp_setup->slots[0].name, "Player 1");
 
     testing::internal::CaptureStderr();
-    for (int f = 0; f < 600 && (k.app.pending_level || k.app.pending_load || f == 0); ++f) k.frame(1.0f / 60.0f);
+    // The load runs on its worker in real time: frames go on until it answers.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int f = 0; (k.app.pending_level || k.app.pending_load || f == 0) && std::chrono::steady_clock::now() < deadline;
+         ++f) {
+        k.frame(1.0f / 60.0f);
+        if (k.app.pending_load) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const std::string err = testing::internal::GetCapturedStderr();
     const std::size_t loading = err.find("level: loading 07000024.bin");
     ASSERT_NE(loading, std::string::npos) << err;
