@@ -12,25 +12,10 @@
 
 #include "game/sim/input_routing.hpp"
 #include "ui/focus_step.hpp"
+#include "ui/menu_pieces.hpp"
 
 namespace gw::ui {
 namespace {
-
-struct Rect {
-    std::int16_t x, y, w, h;
-};
-
-// The keypad's keys, 34 × 34 in the 640 × 480 space: three rows of three and 0 below the middle.
-constexpr std::array<Rect, 10> KEYPAD{{{268, 188, 34, 34},
-                                       {304, 188, 34, 34},
-                                       {339, 188, 34, 34},
-                                       {268, 223, 34, 34},
-                                       {304, 223, 34, 34},
-                                       {339, 223, 34, 34},
-                                       {268, 258, 34, 34},
-                                       {304, 258, 34, 34},
-                                       {339, 258, 34, 34},
-                                       {304, 293, 34, 34}}};
 
 std::int16_t scaled_size(std::int16_t size, float factor) {
     const auto s = static_cast<std::int16_t>(std::trunc(static_cast<float>(size) * factor));
@@ -39,10 +24,10 @@ std::int16_t scaled_size(std::int16_t size, float factor) {
 
 // One linked, enabled element per rectangle, centred where the rectangle's
 // centre lands in the virtual screen (halves taken downwards).
-std::vector<FocusElement> scaled_elements(const std::array<Rect, 10>& rects) {
+std::vector<FocusElement> scaled_elements(const std::array<KeyRect, KEYPAD_KEY_COUNT>& rects) {
     std::vector<FocusElement> out;
     for (std::size_t i = 0; i < rects.size(); ++i) {
-        const Rect& r = rects[i];
+        const KeyRect& r = rects[i];
         const auto cx = static_cast<std::int16_t>(std::trunc((static_cast<float>(r.x + r.w / 2) - 320.0f) * 0.8f + 256.0f));
         const auto cy =
             static_cast<std::int16_t>(std::trunc((static_cast<float>(r.y + r.h / 2) - 240.0f) * 0.9333334f + 224.0f));
@@ -55,7 +40,7 @@ std::vector<FocusElement> scaled_elements(const std::array<Rect, 10>& rects) {
 std::uint64_t picked(std::uint64_t current, std::uint8_t bits) {
     if (bits == 0 || (bits & (bits - 1)) != 0 || bits > 8) return current;
     const std::uint8_t direction = bits == 1 ? 0 : bits == 2 ? 1 : bits == 4 ? 2 : 3;
-    const std::vector<FocusElement> elements = scaled_elements(KEYPAD);
+    const std::vector<FocusElement> elements = scaled_elements(keypad_key_rects());
     return focus_step(elements, true, 0, std::min<std::uint64_t>(current, 9), direction).value_or(current);
 }
 
