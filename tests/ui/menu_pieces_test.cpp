@@ -220,6 +220,13 @@ TEST(MenuDrawDescription, CentresUpToFourLinesOn372) {
     }
 }
 
+void expect_rect(const DecodedItem& item, float x, float y, float width, float height) {
+    EXPECT_NEAR(item.x, x, 1e-3);
+    EXPECT_NEAR(item.y, y, 1e-3);
+    EXPECT_NEAR(item.width, width, 1e-3);
+    EXPECT_NEAR(item.height, height, 1e-3);
+}
+
 TEST(MenuFixedPictures, StandWhereTheyBelong) {
     constexpr std::uint32_t PORTRAIT = 0x3000200;
     constexpr render::Rgba WHITE{0.9921875f, 0.9921875f, 0.9921875f, 0.9921875f};
@@ -233,20 +240,14 @@ TEST(MenuFixedPictures, StandWhereTheyBelong) {
     const std::vector<DecodedItem> logo = draw([](render::DrawList2d& l) { menu_draw_corner_logo(l); });
     ASSERT_EQ(logo.size(), 1u);
     EXPECT_EQ(logo[0].key, 1u);
-    EXPECT_NEAR(logo[0].x, 347.2f, 1e-3);
-    EXPECT_NEAR(logo[0].y, 35.466667f, 1e-3);
-    EXPECT_NEAR(logo[0].width, 124.8f, 1e-3);
-    EXPECT_NEAR(logo[0].height, 40.133335f, 1e-3);
+    expect_rect(logo[0], 347.2f, 35.466667f, 124.8f, 40.133335f);
     EXPECT_FLOAT_EQ(logo[0].u1, 1.0f);
     EXPECT_EQ(logo[0].colour, WHITE);
 
     const std::vector<DecodedItem> side = draw([](render::DrawList2d& l) { menu_draw_side_picture(l); });
     ASSERT_EQ(side.size(), 1u);
     EXPECT_EQ(side[0].key, 2u);
-    EXPECT_NEAR(side[0].x, 340.0f, 1e-3);
-    EXPECT_NEAR(side[0].y, 198.0f, 1e-3);
-    EXPECT_NEAR(side[0].width, 172.0f, 1e-3);
-    EXPECT_NEAR(side[0].height, 255.0f, 1e-3);
+    expect_rect(side[0], 340.0f, 198.0f, 172.0f, 255.0f);
     EXPECT_FLOAT_EQ(side[0].u0, 1.0f / 256.0f);
     EXPECT_FLOAT_EQ(side[0].u1, 173.0f / 256.0f);
 
