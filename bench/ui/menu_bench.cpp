@@ -76,10 +76,8 @@ void BM_MenuInputDownOneMissionOpen(benchmark::State& s) {
 }
 BENCHMARK(BM_MenuInputDownOneMissionOpen);
 
-
 constexpr std::string_view SIX_TOKENS = "~A Select  ~B Back  ~V Scroll  ~H Next  ~X Delete  ~Y Switch";
-constexpr std::array<std::string_view, 6> SIX_RUNS = {"Select  ", "Back  ", "Scroll  ", "Next  ", "Delete  ",
-                                                      "Switch"};
+constexpr std::array<std::string_view, 6> SIX_RUNS = {"Select  ", "Back  ", "Scroll  ", "Next  ", "Delete  ", "Switch"};
 constexpr render::Rgba INK = menu_colour::TEXT;
 
 // It lays every run out twice (to measure, then to draw) and adds the caps:

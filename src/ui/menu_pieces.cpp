@@ -58,6 +58,7 @@ namespace {
 using render::Rgba;
 
 constexpr Rgba TEXT_COLOUR{0.78125f, 0.703125f, 0.5703125f, 0.9921875f};
+constexpr Rgba CAP_TEXT = TEXT_COLOUR;
 constexpr Rgba CAP_FILL{0.109375f, 0.078125f, 0.0625f, 0.875f};
 constexpr Rgba GLYPH_WHITE{0.9921875f, 0.9921875f, 0.9921875f, 0.9921875f};
 constexpr float CAP_HEIGHT = 16.8f, ARROW_CAP_WIDTH = 17.6f, CAP_LABEL_SCALE = 0.8f, CAP_BORDER = 0.96f;
@@ -167,16 +168,16 @@ void draw_key_cap(render::DrawList2d& list, const HudFont& font, const KeyCapLab
     if (const auto* name = std::get_if<std::string>(&label.shows)) {
         const float label_width = label_advance(font, *name) * CAP_LABEL_SCALE * scale;
         render::draw_text(list, render::ScreenAnchor::Centre, font, -2, render::HUD_TEXT_SHEET, *name,
-                          x + (w - label_width) / 2.0f, y + 5.6f, false, TEXT_COLOUR, std::nullopt,
+                          x + (w - label_width) / 2.0f, y + 5.6f, false, CAP_TEXT, std::nullopt,
                           CAP_LABEL_SCALE * scale);
     } else if (std::holds_alternative<KeyCapLabel::UpDown>(label.shows)) {
         push_triangle(list, {{{cx - 3.7333333f, y - 0.9333333f}, {cx + 3.7333333f, y - 0.9333333f}, {cx, y - 4.6666667f}}},
-                      TEXT_COLOUR);
+                      CAP_TEXT);
         push_triangle(list, {{{cx - 3.7333333f, y + 0.9333333f}, {cx + 3.7333333f, y + 0.9333333f}, {cx, y + 4.6666667f}}},
-                      TEXT_COLOUR);
+                      CAP_TEXT);
     } else {
-        push_triangle(list, {{{cx - 1.2f, y - 3.7333333f}, {cx - 1.2f, y + 3.7333333f}, {cx - 4.9333333f, y}}}, TEXT_COLOUR);
-        push_triangle(list, {{{cx + 1.2f, y - 3.7333333f}, {cx + 1.2f, y + 3.7333333f}, {cx + 4.9333333f, y}}}, TEXT_COLOUR);
+        push_triangle(list, {{{cx - 1.2f, y - 3.7333333f}, {cx - 1.2f, y + 3.7333333f}, {cx - 4.9333333f, y}}}, CAP_TEXT);
+        push_triangle(list, {{{cx + 1.2f, y - 3.7333333f}, {cx + 1.2f, y + 3.7333333f}, {cx + 4.9333333f, y}}}, CAP_TEXT);
     }
 }
 
@@ -211,9 +212,9 @@ void menu_draw_round_picture(render::DrawList2d& list, std::uint32_t sprite_id, 
 }
 
 void menu_draw_corner_logo(render::DrawList2d& list) {
-    render::draw_sprite(list, render::ScreenAnchor::Centre, 0, 0x300016D, render::BlendMode2d::Normal, 434.0f * LAYOUT_X,
-                        38.0f * LAYOUT_Y, 156.0f * LAYOUT_X, 43.0f * LAYOUT_Y, {0, 0, 256, 128}, false, false,
-                        GLYPH_WHITE);
+    render::draw_sprite(list, render::ScreenAnchor::Centre, 0, 0x300016D, render::BlendMode2d::Normal,
+                        434.0f * LAYOUT_X, 38.0f * LAYOUT_Y, 156.0f * LAYOUT_X, 43.0f * LAYOUT_Y, {0, 0, 256, 128},
+                        false, false, GLYPH_WHITE);
 }
 
 void menu_draw_side_picture(render::DrawList2d& list) {
@@ -243,8 +244,8 @@ void menu_draw_column_table(render::DrawList2d& list, const HudFont& font, std::
     }
 }
 
-void menu_draw_message_box(render::DrawList2d& list, const HudFont& font, std::string_view body,
-                           std::string_view help, Rgba colour) {
+void menu_draw_message_box(render::DrawList2d& list, const HudFont& font, std::string_view body, std::string_view help,
+                           Rgba colour) {
     constexpr Rgba PANEL{0.5f, 0.5f, 0.5f, 0.45f};
     // The wrapper gives an empty text one empty line; the box of an empty
     // body is the bare panel around its help line.
@@ -278,15 +279,15 @@ void menu_draw_text_in_rect(render::DrawList2d& list, const HudFont& font, std::
 
 const std::array<KeyRect, KEYPAD_KEY_COUNT>& keypad_key_rects() {
     static constexpr std::array<KeyRect, KEYPAD_KEY_COUNT> KEYS{{{268, 188, 34, 34},
-                                                                  {304, 188, 34, 34},
-                                                                  {339, 188, 34, 34},
-                                                                  {268, 223, 34, 34},
-                                                                  {304, 223, 34, 34},
-                                                                  {339, 223, 34, 34},
-                                                                  {268, 258, 34, 34},
-                                                                  {304, 258, 34, 34},
-                                                                  {339, 258, 34, 34},
-                                                                  {304, 293, 34, 34}}};
+                                                                 {304, 188, 34, 34},
+                                                                 {339, 188, 34, 34},
+                                                                 {268, 223, 34, 34},
+                                                                 {304, 223, 34, 34},
+                                                                 {339, 223, 34, 34},
+                                                                 {268, 258, 34, 34},
+                                                                 {304, 258, 34, 34},
+                                                                 {339, 258, 34, 34},
+                                                                 {304, 293, 34, 34}}};
     return KEYS;
 }
 

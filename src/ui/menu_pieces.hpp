@@ -35,8 +35,7 @@ void menu_draw_centred_text_sheet(render::DrawList2d& list, const HudFont& font,
 // A description of up to four lines wrapped to 404 units, each centred on
 // the screen's middle with a shadow, the block centred on y 372 of the
 // 640 × 480 space, lines 28 apart; further lines are dropped.
-void menu_draw_description(render::DrawList2d& list, const HudFont& font, std::string_view text,
-                           render::Rgba colour);
+void menu_draw_description(render::DrawList2d& list, const HudFont& font, std::string_view text, render::Rgba colour);
 
 // The page's picture clipped to the circle of diameter 150 at (114, 118) of
 // the 640 × 480 space, from its 128 × 128 texels.
@@ -57,8 +56,8 @@ void menu_draw_column_table(render::DrawList2d& list, const HudFont& font, std::
 // body's lines (wrapped to 376 units, at most nine) need, with each line and
 // then the help text drawn as centred help lines with shadows. An empty body
 // has no lines.
-void menu_draw_message_box(render::DrawList2d& list, const HudFont& font, std::string_view body,
-                           std::string_view help, render::Rgba colour);
+void menu_draw_message_box(render::DrawList2d& list, const HudFont& font, std::string_view body, std::string_view help,
+                           render::Rgba colour);
 
 // Right alignment of `menu_draw_text_in_rect`; every other value aligns left.
 inline constexpr std::uint8_t ALIGN_RIGHT = 2;

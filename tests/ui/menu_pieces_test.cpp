@@ -171,7 +171,6 @@ TEST(DrawKeyCap, FrameFillAndContent) {
     EXPECT_NEAR(frame->width, 35.2f, 1e-3);
 }
 
-
 // The distinct baselines of the full-size glyphs in `colour`, top to bottom.
 std::vector<float> ink_baselines(const std::vector<DecodedItem>& items, render::Rgba colour) {
     std::vector<float> out;
@@ -252,7 +251,8 @@ TEST(MenuFixedPictures, StandWhereTheyBelong) {
     EXPECT_FLOAT_EQ(side[0].u1, 173.0f / 256.0f);
 
     // The round picture's strips fill the circle's box and take the colour given.
-    const std::vector<DecodedItem> round = draw([&](render::DrawList2d& l) { menu_draw_round_picture(l, PORTRAIT, DIM); });
+    const std::vector<DecodedItem> round =
+        draw([&](render::DrawList2d& l) { menu_draw_round_picture(l, PORTRAIT, DIM); });
     ASSERT_FALSE(round.empty());
     float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
     for (const DecodedItem& strip : round) {
@@ -316,8 +316,8 @@ TEST(MenuDrawColumnTable, DrawsFifteenBandedRowsOfFourColumns) {
     for (std::size_t at = 0; at < items.size(); ++at) {
         const DecodedItem& item = items[at];
         if (item.key != SHEET_KEY) continue;
-        const bool first_glyph = at == 0 || items[at - 1].key != SHEET_KEY || items[at - 1].y != item.y ||
-                                 item.x - items[at - 1].x > 7.5f;
+        const bool first_glyph =
+            at == 0 || items[at - 1].key != SHEET_KEY || items[at - 1].y != item.y || item.x - items[at - 1].x > 7.5f;
         if (first_glyph) starts.emplace_back(std::round(item.y), std::round(item.x));
     }
     std::sort(starts.begin(), starts.end());
@@ -330,15 +330,17 @@ TEST(MenuDrawMessageBox, PanelGrowsWithTheBodyAndCentresOn240) {
     struct Row {
         const char* name;
         std::string body;
-        float top;                  // 640 × 480
-        std::vector<float> lines;   // body lines then the help line, 640 × 480
+        float top;                 // 640 × 480
+        std::vector<float> lines;  // body lines then the help line, 640 × 480
     };
     const Row rows[] = {
         {"an empty body", "", 203.5f, {234.5f}},
         {"one line", "Ab", 194.0f, {207.0f, 244.0f}},
         {"three lines", "Ab\nCd\nEf", 175.0f, {188.0f, 207.0f, 226.0f, 263.0f}},
         // Twelve lines keep nine: H = 19 × 9 + 73 = 244.
-        {"twelve lines", "A\nB\nC\nD\nE\nF\nG\nH\nI\nJ\nK\nL", 118.0f,
+        {"twelve lines",
+         "A\nB\nC\nD\nE\nF\nG\nH\nI\nJ\nK\nL",
+         118.0f,
          {131.0f, 150.0f, 169.0f, 188.0f, 207.0f, 226.0f, 245.0f, 264.0f, 283.0f, 320.0f}},
     };
     for (const Row& row : rows) {
@@ -391,7 +393,8 @@ TEST(MenuDrawTextInRect, PlacesTheTextInWholeUnitsOfTheVirtualScreen) {
         const std::vector<DecodedItem> items = test::decode_frame(render::submit_draw_list(std::move(list)));
         ASSERT_EQ(items.size(), 2u);  // two glyphs, no shadow
         EXPECT_NEAR(items[0].x, row.want_x, 1e-2);
-        EXPECT_NEAR(items[0].y + test::KIT_GLYPH_HEIGHT, std::trunc(half_line + row.want_baseline_less_half_line), 1e-3);
+        EXPECT_NEAR(items[0].y + test::KIT_GLYPH_HEIGHT, std::trunc(half_line + row.want_baseline_less_half_line),
+                    1e-3);
         EXPECT_EQ(items[0].colour, INK);
     }
     render::DrawList2d list(sprites, 4.0f / 3.0f);
