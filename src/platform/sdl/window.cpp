@@ -439,6 +439,8 @@ public:
                         SDL_free(e.drop.file);
                     }
                     break;
+                // A dragged text is taken by nothing, but its copy is ours to free.
+                case SDL_DROPTEXT: SDL_free(e.drop.file); break;
                 case SDL_DROPCOMPLETE:
                     out.emplace_back(std::in_place_type<WindowEvent>, e.drop.windowID, WindowFileHoverEnded{});
                     break;
