@@ -13,26 +13,19 @@
 
 namespace gw::ui {
 
-// A gadget row: the earned flag with its label, the picture, name and description.
-struct GadgetRow {
+// A gadget or weapon row: the earned flag with its label, the picture, name
+// and description.
+struct DossierRow {
     std::uint32_t earned = 0;
     std::uint32_t label = 0;
     std::uint32_t picture = 0;
     std::uint32_t name = 0;
     std::uint32_t description = 0;
     std::uint8_t valid = 0;
-    bool operator==(const GadgetRow&) const = default;
+    bool operator==(const DossierRow&) const = default;
 };
-
-struct WeaponRow {
-    std::uint32_t earned = 0;
-    std::uint32_t label = 0;
-    std::uint32_t picture = 0;
-    std::uint32_t name = 0;
-    std::uint32_t description = 0;
-    std::uint8_t valid = 0;
-    bool operator==(const WeaponRow&) const = default;
-};
+using GadgetRow = DossierRow;
+using WeaponRow = DossierRow;
 
 // A mission's two kept scores (its best and its last total) and its medals.
 struct RecordsRow {

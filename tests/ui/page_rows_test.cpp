@@ -121,40 +121,32 @@ TEST(PageRows, GadgetAndWeaponRowsShowWhatTheProfileEarned) {
     const MenuState nines = with_progress(both_nines);
     const MenuState guest = with_progress(some, true);
 
+    const auto gadget = &gadget_page_row;
+    const auto weapon = &weapon_page_row;
     const struct {
         const char* what;
+        DossierRow (*page)(const MenuState&, std::uint64_t);
         const MenuState& state;
         std::uint64_t row;
-        GadgetRow gadget;
-    } gadgets[] = {
-        {"reward 18 not earned", state, 0, {0, 0x3B7, 0x30000E6, 0x323, 0x331, 1}},
-        {"reward 21 earned", state, 1, {1, 0x3B8, 0x30000C4, 0x321, 0x32F, 1}},
-        {"reward 3 earned", state, 2, {1, 0x3B3, 0x30000E2, 0x328, 0x336, 1}},
-        {"no reward: never earned", state, 5, {0, 0, 0x30000E4, 0x327, 0x335, 1}},
-        {"the last row", state, 13, {0, 0, 0x30000FB, 0x32E, 0x33C, 1}},
-        {"a guest earns nothing", guest, 2, {0, 0x3B3, 0x30000E2, 0x328, 0x336, 1}},
+        DossierRow want;
+    } cases[] = {
+        {"reward 18 not earned", gadget, state, 0, {0, 0x3B7, 0x30000E6, 0x323, 0x331, 1}},
+        {"reward 21 earned", gadget, state, 1, {1, 0x3B8, 0x30000C4, 0x321, 0x32F, 1}},
+        {"reward 3 earned", gadget, state, 2, {1, 0x3B3, 0x30000E2, 0x328, 0x336, 1}},
+        {"no reward: never earned", gadget, state, 5, {0, 0, 0x30000E4, 0x327, 0x335, 1}},
+        {"the last gadget", gadget, state, 13, {0, 0, 0x30000FB, 0x32E, 0x33C, 1}},
+        {"a guest earns no gadget", gadget, guest, 2, {0, 0x3B3, 0x30000E2, 0x328, 0x336, 1}},
+        {"own weapon, three of reward 0", weapon, state, 0, {0, 0, 0x3000150, 967, 968, 1}},
+        {"own weapon without a profile", weapon, guest, 0, {0, 0, 0x30000F3, 829, 857, 1}},
+        {"first listed weapon", weapon, state, 1, {0, 0, 0x30000ED, 0x33F, 0x35B, 1}},
+        {"reward 9 once", weapon, state, 9, {1, 0x3B1, 0x30000FE, 0x347, 0x363, 1}},
+        {"reward 9 twice", weapon, nines, 10, {1, 0x3B2, 0x30000FA, 0x348, 0x364, 1}},
+        {"reward 9 without a profile", weapon, guest, 9, {0, 0, 0x30000FE, 0x347, 0x363, 1}},
+        {"the last weapon", weapon, state, 26, {0, 0, 0x3000192, 0x358, 0x374, 1}},
     };
-    for (const auto& c : gadgets) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(gadget_page_row(c.state, c.row), c.gadget);
-    }
-    const struct {
-        const char* what;
-        const MenuState& state;
-        std::uint64_t row;
-        WeaponRow weapon;
-    } weapons[] = {
-        {"own weapon, three of reward 0", state, 0, {0, 0, 0x3000150, 967, 968, 1}},
-        {"own weapon without a profile", guest, 0, {0, 0, 0x30000F3, 829, 857, 1}},
-        {"first listed", state, 1, {0, 0, 0x30000ED, 0x33F, 0x35B, 1}},
-        {"reward 9 once", state, 9, {1, 0x3B1, 0x30000FE, 0x347, 0x363, 1}},
-        {"reward 9 twice", nines, 10, {1, 0x3B2, 0x30000FA, 0x348, 0x364, 1}},
-        {"reward 9 without a profile", guest, 9, {0, 0, 0x30000FE, 0x347, 0x363, 1}},
-        {"the last row", state, 26, {0, 0, 0x3000192, 0x358, 0x374, 1}},
-    };
-    for (const auto& c : weapons) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(weapon_page_row(c.state, c.row), c.weapon);
+        EXPECT_EQ(c.page(c.state, c.row), c.want);
     }
     script::Progress one;
     one.complete(0x07000005, 3, 0);
