@@ -1,6 +1,7 @@
 #include "ui/row_labels.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,7 +106,15 @@ std::optional<std::uint32_t> row_label_id(const MenuState& state, std::uint64_t 
 
 }  // namespace
 
-std::string angle_bracket_id(std::uint32_t id) { return fmt::format("<{:#x}>", id); }
+std::string angle_bracket_id(std::uint32_t id) {
+    // By hand rather than through a format string: the list pages label
+    // dozens of rows this way every frame.
+    std::array<char, 14> out{'<', '0', 'x'};
+    const auto [end, error] = std::to_chars(out.data() + 3, out.data() + out.size() - 1, id, 16);
+    (void)error;  // eight digits always fit
+    *end = '>';
+    return std::string(out.data(), end + 1);
+}
 
 std::string menu_label_text(const TextTable* texts, std::uint32_t id) {
     if (texts != nullptr)
@@ -159,8 +168,13 @@ std::string menu_row_label(const MenuState& state, const TextTable* texts, std::
             static constexpr std::array<std::uint32_t, 4> BOT_NAMES{644, 645, 646, 647};
             const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(i, 4));
             const std::uint32_t state_text = state.mp_setup.bots[k - 1].enabled != 0 ? 385 : 386;
-            return fmt::format("{} : {} {}", menu_label_text(texts, BOT_NAMES[k - 1]), menu_label_text(texts, 661),
-                               menu_label_text(texts, state_text));
+            // "{} : {} {}" of the bot's name, the bot word and its state.
+            std::string label = menu_label_text(texts, BOT_NAMES[k - 1]);
+            label += " : ";
+            label += menu_label_text(texts, 661);
+            label += ' ';
+            label += menu_label_text(texts, state_text);
+            return label;
         }
         case Page::MpMode: {
             static constexpr std::array<std::string_view, 3> MODES{"Local", "Host Online", "Join Online"};
