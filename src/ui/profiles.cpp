@@ -4,8 +4,6 @@
 #include <array>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "core/text.hpp"
 #include "ui/menu_input.hpp"
 #include "ui/pause_pages.hpp"

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "core/text.hpp"
 #include "ui/lobby_state.hpp"
 #include "ui/menu_aids.hpp"
