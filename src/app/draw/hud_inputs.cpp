@@ -51,8 +51,13 @@ std::shared_ptr<const ui::MatchHud> match_hud(const sim::Sim& sim, const mp::MpS
     m->centre.phase = mp.phase;
     m->centre.break_timer = mp.restart_timer;
     m->centre.scenario = setup.scenario;
-    // The round's message and the match's outcome reach the centre line
-    // from the match's announcements, which are not handed to it yet.
+    switch (mp.winner_name.kind) {
+        case mp::WinnerName::Kind::Undecided: break;
+        case mp::WinnerName::Kind::NoSingleWinner: m->centre.result.kind = mp::MatchResult::Kind::NoSingleWinner; break;
+        case mp::WinnerName::Kind::Named: m->centre.result = {mp::MatchResult::Kind::Winner, mp.winner_name.name}; break;
+    }
+    // The round's message is not kept for the centre line yet: between
+    // rounds it shows only the break's notice.
     m->health_bonus = setup.slots[m->local].health_bonus;
     for (std::size_t k = 0; k < mp::MpState::SLOT_COUNT; ++k) {
         m->teams[k] = setup.slots[k].team;
