@@ -242,5 +242,21 @@ TEST(MatchHud, TheRadarSitsAtTheTopRightAndTheClockRunsWithALimit) {
     }
 }
 
+TEST(MatchHud, TheStatusLineJoinsTheMatchsPartsAtTheTop) {
+    // Decided with a winner: the lead and tail texts need the table, the
+    // winner's name is a literal of its own. Its glyphs stand at y 48 less
+    // the font's baseline (9), one unit either way for the outline.
+    Match match;
+    match.m.centre.phase = 3;
+    match.m.centre.result = {mp::MatchResult::Kind::Winner, "Zed"};
+    std::size_t at_top = 0;
+    for (const DecodedItem& i : match.with_key(kit::FONT_SHEET)) at_top += i.y >= 36.0f && i.y < 44.0f ? 1 : 0;
+    EXPECT_EQ(at_top, 9u * 3u);  // "Zed" and its eight outline passes
+    match.m.centre.phase = 0;
+    at_top = 0;
+    for (const DecodedItem& i : match.with_key(kit::FONT_SHEET)) at_top += i.y >= 36.0f && i.y < 44.0f ? 1 : 0;
+    EXPECT_EQ(at_top, 0u);
+}
+
 }  // namespace
 }  // namespace gw::ui
