@@ -216,6 +216,7 @@ TEST_F(UpnpGatewayTest, MiniupnpdIsFoundAndReportsItsFaults) {
     const auto config = dir.write_text("miniupnpd.conf", R"(ext_ifname=wan0
 listening_ip=eth0
 http_port=5000
+force_igd_desc_v1=yes
 enable_natpmp=no
 enable_upnp=yes
 secure_mode=yes

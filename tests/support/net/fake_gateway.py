@@ -30,7 +30,7 @@ Modes:
 
 It prints "ready" once everything listens, then one line per event:
   ssdp ST
-  soap ACTION NAME=VALUE ...
+  soap ACTION NAME=VALUE ...      (GetSpecificPortMappingEntry is answered too)
   mapped EXT CLIENT:INT LEASE      (an nft rule added)
   unmapped EXT                     (its rule removed)
   natpmp OP ...
@@ -50,7 +50,7 @@ SERVICE_IP = "urn:schemas-upnp-org:service:WANIPConnection:1"
 SERVICE_PPP = "urn:schemas-upnp-org:service:WANPPPConnection:1"
 GROUP = "239.255.255.250"
 LOCK = threading.Lock()
-MAPPINGS = {}  # external port -> (client, internal port, nft handle or None)
+MAPPINGS = {}  # external port -> (client, internal port, nft handle or None, lease)
 START = time.monotonic()
 
 
@@ -59,7 +59,7 @@ def say(*words):
         print(*words, flush=True)
 
 
-def nft(args, table):
+def nft(args):
     """Runs nft with an argv (never a shell); the new rule's handle or None."""
     try:
         done = subprocess.run(["nft", "--echo", "--handle"] + args, capture_output=True, text=True, timeout=10)
@@ -78,11 +78,11 @@ def apply_mapping(args, external, client, internal, lease):
     with LOCK:
         old = MAPPINGS.pop(external, None)
     if old and old[2] is not None:
-        nft(["delete", "rule", "ip", args.table, "prerouting", "handle", str(old[2])], args.table)
+        nft(["delete", "rule", "ip", args.table, "prerouting", "handle", str(old[2])])
     handle = nft(["add", "rule", "ip", args.table, "prerouting", "udp", "dport", str(external),
-                  "dnat", "to", "%s:%d" % (client, internal)], args.table)
+                  "dnat", "to", "%s:%d" % (client, internal)])
     with LOCK:
-        MAPPINGS[external] = (client, internal, handle)
+        MAPPINGS[external] = (client, internal, handle, lease)
     say("mapped", external, "%s:%d" % (client, internal), lease)
 
 
@@ -92,7 +92,7 @@ def remove_mapping(args, external):
     if old is None:
         return False
     if old[2] is not None:
-        nft(["delete", "rule", "ip", args.table, "prerouting", "handle", str(old[2])], args.table)
+        nft(["delete", "rule", "ip", args.table, "prerouting", "handle", str(old[2])])
     say("unmapped", external)
     return True
 
@@ -155,6 +155,7 @@ ARGUMENTS = {
                        "NewEnabled", "NewPortMappingDescription", "NewLeaseDuration"],
     "DeletePortMapping": ["NewRemoteHost", "NewExternalPort", "NewProtocol"],
     "GetExternalIPAddress": [],
+    "GetSpecificPortMappingEntry": ["NewRemoteHost", "NewExternalPort", "NewProtocol"],
 }
 
 
@@ -171,6 +172,14 @@ def soap(args, soap_action, body):
         external = int(values["NewExternalPort"])
     except (TypeError, ValueError):
         return fault(402, "Invalid Args")
+    if action == "GetSpecificPortMappingEntry":
+        with LOCK:
+            entry = MAPPINGS.get(external)
+        if entry is None:
+            return fault(714, "NoSuchEntryInArray")
+        return answer(service, action, "<NewInternalPort>%d</NewInternalPort><NewInternalClient>%s</NewInternalClient>"
+                      "<NewEnabled>1</NewEnabled><NewPortMappingDescription>GlasswingPort</NewPortMappingDescription>"
+                      "<NewLeaseDuration>%d</NewLeaseDuration>" % (entry[1], entry[0], entry[3]))
     if action == "DeletePortMapping":
         if not remove_mapping(args, external):
             return fault(714, "NoSuchEntryInArray")
@@ -257,6 +266,12 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def server_bind(self):
+        # HTTPServer's own bind looks its name up, and a test namespace has
+        # no name service to answer.
+        socketserver.TCPServer.server_bind(self)
+        self.server_name, self.server_port = self.server_address[:2]
+
 
 def ssdp(args):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM, socket.IPPROTO_UDP)
@@ -306,7 +321,7 @@ def serve_natpmp(args, sock):
             say("natpmp", "map", internal, suggested, lifetime)
             external = suggested or internal
             if lifetime == 0:
-                for port, (client, inside, _) in list(MAPPINGS.items()):
+                for port, (client, inside, _, _) in list(MAPPINGS.items()):
                     if client == sender[0] and inside == internal:
                         remove_mapping(args, port)
                 external = 0
@@ -324,9 +339,9 @@ def main():
     parser.add_argument("--conflict-until", type=int, default=0)
     parser.add_argument("--table", default="gwfake")
     args = parser.parse_args()
-    nft(["add", "table", "ip", args.table], args.table)
+    nft(["add", "table", "ip", args.table])
     nft(["add", "chain", "ip", args.table, "prerouting",
-         "{", "type", "nat", "hook", "prerouting", "priority", "-100", ";", "}"], args.table)
+         "{", "type", "nat", "hook", "prerouting", "priority", "-100", ";", "}"])
     Handler.gateway_args = args
     server = Server((args.lan, args.http_port), Handler)
     ssdp_socket = ssdp(args)
