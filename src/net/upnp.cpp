@@ -1,5 +1,7 @@
 #include "net/upnp.hpp"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "core/number_text.hpp"
@@ -36,18 +38,34 @@ std::string port_text(std::uint32_t value) { return std::to_string(value); }
 }  // namespace
 
 std::optional<std::string_view> xml_element_text(std::string_view xml, std::string_view name) {
+    // The scan walks the tags in order: each opens at the first "<" after
+    // the last tag's ">" and closes at the first ">" after it. Only a tag
+    // holding the name can match, so the walk jumps from one occurrence of
+    // the name to the next and finds the tag around it: a ">" is always
+    // either a tag's end or text, so the tag around an occurrence opens at
+    // the first "<" after the last ">" before it. A description is read
+    // once per gateway, but a SOAP answer's few elements are looked up in
+    // texts that can be long.
+    if (name.empty() || name.find_first_of("<>") != std::string_view::npos) return std::nullopt;
     std::size_t at = 0;
     for (;;) {
-        const std::size_t open = xml.find('<', at);
-        if (open == std::string_view::npos) return std::nullopt;
+        const std::size_t hit = xml.find(name, at);
+        if (hit == std::string_view::npos) return std::nullopt;
+        const void* last_close = hit > at ? ::memrchr(xml.data() + at, '>', hit - at) : nullptr;
+        const std::size_t from = last_close ? static_cast<const char*>(last_close) - xml.data() + 1 : at;
+        const std::size_t open = xml.find('<', from);
+        if (open == std::string_view::npos || open > hit) {
+            at = hit + 1;  // text: no tag holds this occurrence
+            continue;
+        }
         const std::size_t close = xml.find('>', open + 1);
         if (close == std::string_view::npos) return std::nullopt;
         const std::string_view tag = xml.substr(open + 1, close - open - 1);
-        std::size_t start = 0;
-        while (start < tag.size() && ascii_space(tag[start])) ++start;
-        std::size_t end = start;
+        std::size_t first = 0;
+        while (first < tag.size() && ascii_space(tag[first])) ++first;
+        std::size_t end = first;
         while (end < tag.size() && !ascii_space(tag[end])) ++end;
-        const std::string_view token = tag.substr(start, end - start);
+        const std::string_view token = tag.substr(first, end - first);
         const std::size_t colon = token.rfind(':');
         const std::string_view local = colon == std::string_view::npos ? token : token.substr(colon + 1);
         // A self-closing tag holds no text, with or without a space before its "/".

@@ -267,6 +267,10 @@ TEST(UpnpXml, FindsTheTextOfAStartTagByItsLocalName) {
         {"<a></a>", "a", ""},
         {"<a>&amp;</a>", "a", "&amp;"},
         {"", "a", std::nullopt},
+        {"<d>errorCode</d><errorCode>7</errorCode>", "errorCode", "7"},
+        {"<a <b>x</b>", "b", std::nullopt},
+        {"t>x<y b>z</y><b>w</b>", "b", "w"},
+        {"<p:b q:b>v</p:b>", "b", "v"},
     };
     for (const Row& row : rows) {
         const auto got = xml_element_text(row.xml, row.name);
