@@ -198,43 +198,13 @@ TEST_F(UpnpGatewayTest, MiniupnpdIsFoundAndReportsItsFaults) {
         GTEST_SKIP() << "miniupnpd or nft is not installed (tools/setup installs miniupnpd-nftables and nftables)";
     }
     test::TempDir dir;
-    const auto run_ok = [&](const std::vector<std::string>& args) {
-        const auto failed = test::run_command("ip", args);
-        ASSERT_FALSE(failed) << *failed;
-    };
-    // miniupnpd's own table and chains.
-    const auto rules = dir.write_text("upnp.nft", R"(table inet gwupnp {
-    chain forward { type filter hook forward priority 0; policy accept; jump miniupnpd; }
-    chain miniupnpd { }
-    chain prerouting { type nat hook prerouting priority -100; policy accept; jump prerouting_miniupnpd; }
-    chain postrouting { type nat hook postrouting priority 100; policy accept; jump postrouting_miniupnpd; }
-    chain prerouting_miniupnpd { }
-    chain postrouting_miniupnpd { }
-}
-)");
-    run_ok({"netns", "exec", lab_->router(), "nft", "-f", rules.string()});
-    const auto config = dir.write_text("miniupnpd.conf", R"(ext_ifname=wan0
-listening_ip=eth0
-http_port=5000
+    auto child = test::start_miniupnpd(*lab_, dir, R"(http_port=5000
 force_igd_desc_v1=yes
 enable_natpmp=no
 enable_upnp=yes
 secure_mode=yes
-upnp_table_name=gwupnp
-upnp_nat_table_name=gwupnp
-upnp_forward_chain=miniupnpd
-upnp_nat_chain=prerouting_miniupnpd
-upnp_nat_postrouting_chain=postrouting_miniupnpd
-uuid=3c1f5e0a-2b8d-4c6e-9f10-0a1b2c3d4e5f
-allow 1024-65535 10.77.1.0/24 1024-65535
-deny 0-65535 0.0.0.0/0 0-65535
 )");
-    platform::ChildSpec spec;
-    spec.program = "miniupnpd";
-    spec.args = {"-d", "-f", config.string(), "-P", (dir.path() / "miniupnpd.pid").string()};
-    spec.log = dir.path() / "miniupnpd.log";
-    auto child = lab_->lab().spawn_in(lab_->router(), spec);
-    ASSERT_TRUE(child);
+    ASSERT_TRUE(child) << child.error();
     struct Stop {
         platform::ChildProcess& child;
         ~Stop() {
@@ -247,7 +217,7 @@ deny 0-65535 0.0.0.0/0 0-65535
     std::optional<std::expected<std::vector<std::string>, UpnpError>> found;
     for (int i = 0; i < 10 && !(found && *found); ++i)
         found = on_lan([] { return Upnp::discover(UPNP_SSDP_ADDR, WINDOW); });
-    ASSERT_TRUE(found && *found) << (found ? found->error().to_string() : "") << test::read_text_if_any(*spec.log);
+    ASSERT_TRUE(found && *found) << (found ? found->error().to_string() : "") << test::read_text_if_any(dir.path() / "miniupnpd.log");
     EXPECT_EQ(**found, std::vector<std::string>{LOCATION});
 
     const auto gateway = on_lan([] { return Upnp::fetch_gateway(LOCATION); });

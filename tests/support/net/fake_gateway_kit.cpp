@@ -38,6 +38,39 @@ RouterLab::RouterLab() {
     }
 }
 
+std::expected<platform::ChildProcess, std::string> start_miniupnpd(const RouterLab& lab, const TempDir& dir,
+                                                                   std::string_view settings) {
+    const auto rules = dir.write_text("upnp.nft", R"(table inet gwupnp {
+    chain forward { type filter hook forward priority 0; policy accept; jump miniupnpd; }
+    chain miniupnpd { }
+    chain prerouting { type nat hook prerouting priority -100; policy accept; jump prerouting_miniupnpd; }
+    chain postrouting { type nat hook postrouting priority 100; policy accept; jump postrouting_miniupnpd; }
+    chain prerouting_miniupnpd { }
+    chain postrouting_miniupnpd { }
+}
+)");
+    if (const auto failed = run_command("ip", {"netns", "exec", lab.router(), "nft", "-f", rules.string()}))
+        return std::unexpected(*failed);
+    const auto config = dir.write_text("miniupnpd.conf", std::string(R"(ext_ifname=wan0
+listening_ip=eth0
+upnp_table_name=gwupnp
+upnp_nat_table_name=gwupnp
+upnp_forward_chain=miniupnpd
+upnp_nat_chain=prerouting_miniupnpd
+upnp_nat_postrouting_chain=postrouting_miniupnpd
+uuid=3c1f5e0a-2b8d-4c6e-9f10-0a1b2c3d4e5f
+allow 1024-65535 10.77.1.0/24 1024-65535
+deny 0-65535 0.0.0.0/0 0-65535
+)") + std::string(settings));
+    platform::ChildSpec spec;
+    spec.program = "miniupnpd";
+    spec.args = {"-d", "-f", config.string(), "-P", (dir.path() / "miniupnpd.pid").string()};
+    spec.log = dir.path() / "miniupnpd.log";
+    auto child = lab.lab().spawn_in(lab.router(), spec);
+    if (!child) return std::unexpected("miniupnpd did not start: " + child.error().io.text);
+    return std::move(*child);
+}
+
 FakeGateway::FakeGateway(const RouterLab& lab, const std::vector<std::string>& options) {
     if (!platform::find_program("python3")) {
         problem_ = "python3 is not installed";

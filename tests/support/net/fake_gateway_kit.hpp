@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,13 @@ private:
     std::string lan_, router_;
     std::string problem_;
 };
+
+// Debian's miniupnpd on the router of `lab`, serving the lan (eth0) with
+// wan0 as its outside link, in an nft table and chains of its own; its
+// configuration is the common part and then `settings` (lines such as
+// "enable_upnp=yes"). Files and log go into `dir`. The caller ends it.
+std::expected<platform::ChildProcess, std::string> start_miniupnpd(const RouterLab& lab, const TempDir& dir,
+                                                                   std::string_view settings);
 
 // fake_gateway.py on the router of `lab`, answering for 10.77.1.1 with the
 // outside address 203.0.113.7 and the `options` given after those
