@@ -79,6 +79,7 @@ TEST_F(UpnpGatewayTest, MapsThePortThroughTheScriptedGatewayInEachMode) {
         {"answers naming loopback and another host are ignored", {"--mode", "foreign"}, "NoGateway", {}},
         {"a control URL on 127.0.0.1:7007 is refused", {"--mode", "elsewhere"},
          R"(Io("control URL on another host"))", {}},
+        {"a control path with a space", {"--mode", "unsafe"}, "NoService", {}},
         {"a refusing gateway", {"--mode", "refuse"}, R"(Soap(606, "Action not authorized"))", {}},
     };
     for (const Row& row : rows) {
@@ -136,9 +137,18 @@ TEST_F(UpnpGatewayTest, ADeviceThatStreamsForeverIsLeftWithinTheBound) {
     EXPECT_EQ(got.error().to_string(), "NoService");
 }
 
-TEST_F(UpnpGatewayTest, DescriptionErrorsReadAsTheirTexts) {
+TEST_F(UpnpGatewayTest, SearchesMulticastOrUnicastAndReadsDescriptionErrors) {
     test::FakeGateway gateway(*lab_);
     ASSERT_TRUE(gateway.ready()) << gateway.problem();
+    // A zero window still sends all five requests, but hears no answer.
+    const auto none = on_lan([] { return Upnp::discover(UPNP_SSDP_ADDR, milliseconds(0)); });
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().to_string(), "NoGateway");
+    EXPECT_EQ(gateway.wait_lines("ssdp", 5).size(), 5u);
+    // The gateway's own address is searched without the group.
+    const auto direct = on_lan([] { return Upnp::discover("10.77.1.1:1900", WINDOW); });
+    ASSERT_TRUE(direct) << direct.error().to_string();
+    EXPECT_EQ(*direct, std::vector<std::string>{LOCATION});
     struct Row {
         std::string location, error;
     };

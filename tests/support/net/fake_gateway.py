@@ -27,6 +27,7 @@ Modes:
   foreign    SSDP answers name 127.0.0.1 and 10.77.9.9, never this host
   elsewhere  the controlURL is http://127.0.0.1:7007/ctl/IPConn
   refuse     every AddPortMapping gets fault 606 (an HTTP 500)
+  unsafe     the controlURL is "/ctl/IP Conn" (a space a request line cannot carry)
 
 It prints "ready" once everything listens, then one line per event:
   ssdp ST
@@ -107,6 +108,8 @@ def description(args):
         control = "ctl/IPConn"
     elif args.mode == "elsewhere":
         control = "http://127.0.0.1:7007/ctl/IPConn"
+    elif args.mode == "unsafe":
+        control = "/ctl/IP Conn"
     elif args.mode == "wanppp":
         service = SERVICE_PPP
     return ("<?xml version=\"1.0\"?>\r\n<root xmlns=\"urn:schemas-upnp-org:device-1-0\">%s"
