@@ -1,4 +1,5 @@
-// UDP datagram sockets and their addresses, and a loopback TCP listener.
+// UDP datagram sockets and their addresses, outgoing TCP connections, and a
+// loopback TCP listener.
 // Every socket is closed in child processes. A UDP socket starts
 // non-blocking and never shares its port: a second bind of a port that a
 // socket holds fails.
