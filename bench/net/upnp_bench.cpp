@@ -1,7 +1,7 @@
 // What the UPnP client's text readers cost beside the plainest work on the
 // same bytes. `upnp_dechunk` undoes a 64 KiB body sent in 1 KiB chunks; it
 // should stay within twice `upnp_append_chunks`, which appends the same 64
-// pieces to a string. `upnp_xml_last_element` finds the text of the last
+// pieces to a string sized once, as the decoder sizes its own. `upnp_xml_last_element` finds the text of the last
 // element of a 4 KiB device description; it should stay within three times
 // `upnp_find_last_name`, a `std::string_view::find` of that element's name.
 // Bytes processed are the body's or the description's.
@@ -38,7 +38,7 @@ void upnp_dechunk(benchmark::State& state) {
         std::string decoded = dechunk(body);
         benchmark::DoNotOptimize(decoded);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * CHUNK * CHUNKS));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(CHUNK * CHUNKS));
 }
 BENCHMARK(upnp_dechunk);
 
@@ -46,11 +46,12 @@ void upnp_append_chunks(benchmark::State& state) {
     const std::string body = chunked_body();
     for (auto _ : state) {
         std::string out;
+        out.reserve(body.size());
         // The same 64 pieces of the same text, found at their known places.
         for (std::size_t i = 0; i < CHUNKS; ++i) out.append(std::string_view(body).substr(i * (CHUNK + 7) + 5, CHUNK));
         benchmark::DoNotOptimize(out);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * CHUNK * CHUNKS));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(CHUNK * CHUNKS));
 }
 BENCHMARK(upnp_append_chunks);
 
@@ -78,7 +79,7 @@ void upnp_xml_last_element(benchmark::State& state) {
         auto text = xml_element_text(xml, "presentationURL");
         benchmark::DoNotOptimize(text);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(xml.size()));
 }
 BENCHMARK(upnp_xml_last_element);
 
@@ -89,7 +90,7 @@ void upnp_find_last_name(benchmark::State& state) {
         auto at = view.find("presentationURL");
         benchmark::DoNotOptimize(at);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(xml.size()));
 }
 BENCHMARK(upnp_find_last_name);
 

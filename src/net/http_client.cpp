@@ -144,7 +144,9 @@ bool is_chunked(std::string_view transfer_encoding) {
 }
 
 std::string dechunk(std::string_view chunked) {
+    // The chunks' bytes never outnumber the text's, so one allocation does.
     std::string out;
+    out.reserve(chunked.size());
     std::size_t at = 0;
     for (;;) {
         const std::size_t line_end = chunked.find("\r\n", at);

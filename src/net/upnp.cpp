@@ -52,7 +52,8 @@ std::optional<std::string_view> xml_element_text(std::string_view xml, std::stri
         const std::size_t hit = xml.find(name, at);
         if (hit == std::string_view::npos) return std::nullopt;
         const void* last_close = hit > at ? ::memrchr(xml.data() + at, '>', hit - at) : nullptr;
-        const std::size_t from = last_close ? static_cast<const char*>(last_close) - xml.data() + 1 : at;
+        const std::size_t from =
+            last_close ? static_cast<std::size_t>(static_cast<const char*>(last_close) - xml.data()) + 1 : at;
         const std::size_t open = xml.find('<', from);
         if (open == std::string_view::npos || open > hit) {
             at = hit + 1;  // text: no tag holds this occurrence
