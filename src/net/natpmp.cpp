@@ -52,12 +52,16 @@ std::expected<MapReply, NatPmpError> map_request(const platform::SocketAddress& 
 std::string NatPmpError::to_string() const {
     if (std::holds_alternative<NoReply>(value_)) return "NoReply";
     if (const auto* result = std::get_if<Result>(&value_)) return "Result(" + std::to_string(result->code) + ")";
-    std::string out = "Io(\"";
-    for (const char c : std::get<Io>(value_).text) {
+    return "Io(" + quoted_error_text(std::get<Io>(value_).text) + ")";
+}
+
+std::string quoted_error_text(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
         if (c == '\\' || c == '"') out += '\\';
         out += c;
     }
-    return out + "\")";
+    return out + '"';
 }
 
 namespace NatPmp {

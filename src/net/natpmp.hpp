@@ -9,6 +9,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -59,6 +60,10 @@ public:
 private:
     std::variant<NoReply, Result, Io> value_;
 };
+
+// A text as the NAT traversal errors print it: in double quotes, with
+// backslash and quote escaped.
+std::string quoted_error_text(std::string_view text);
 
 namespace NatPmp {
 

@@ -1,4 +1,5 @@
-// UDP datagram sockets and their addresses, and a loopback TCP listener.
+// UDP datagram sockets and their addresses, outgoing TCP connections, and a
+// loopback TCP listener.
 // Every socket is closed in child processes. A UDP socket starts
 // non-blocking and never shares its port: a second bind of a port that a
 // socket holds fails.
@@ -104,6 +105,9 @@ public:
     // socket never waits, so this matters to `receive_wait` and to a caller
     // that waits on the socket itself.
     std::expected<void, IoError> set_receive_timeout(std::uint32_t milliseconds);
+    // Sends multicast datagrams out of the interface that holds `local`
+    // (rather than wherever the routing table points the group).
+    std::expected<void, IoError> set_multicast_interface(std::array<std::uint8_t, 4> local);
 
 private:
     explicit UdpSocket(int fd) : fd_(fd) {}
@@ -111,10 +115,15 @@ private:
     int fd_ = -1;
 };
 
-// One accepted TCP connection. Reads wait at most the time given; writes
-// give up after the stream's send time-out. Closed when dropped.
+// One TCP connection, accepted or made. Reads wait at most the time given;
+// writes give up after the stream's send time-out. Closed when dropped.
 class TcpStream {
 public:
+    // Connects to `peer`, waiting at most `timeout` for the connection to be
+    // made; the stream is blocking once connected. A connection that is not
+    // made in time fails with `std::errc::timed_out`.
+    static std::expected<TcpStream, IoError> connect(const SocketAddress& peer, std::chrono::milliseconds timeout);
+
     TcpStream(TcpStream&& other) noexcept;
     TcpStream& operator=(TcpStream&& other) noexcept;
     TcpStream(const TcpStream&) = delete;
@@ -127,6 +136,12 @@ public:
     std::expected<std::size_t, IoError> read_some(std::span<std::uint8_t> buffer, std::chrono::milliseconds wait);
     // Every byte, or why not; a peer that went away is an error, never a signal.
     std::expected<void, IoError> write_all(std::span<const std::uint8_t> bytes);
+    // The system's own limits on one blocking receive and one send; 0 is no
+    // limit. `read_some` keeps its own wait either way.
+    std::expected<void, IoError> set_read_timeout(std::uint32_t milliseconds);
+    std::expected<void, IoError> set_write_timeout(std::uint32_t milliseconds);
+    // This end's address.
+    std::expected<SocketAddress, IoError> local_addr() const;
 
 private:
     friend class TcpListener;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/process.hpp"
-#include "support/net/net_lab.hpp"
+#include "support/net/fake_gateway_kit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::net {
@@ -215,24 +215,11 @@ TEST(NatPmp, ErrorTexts) {
 class NatPmpGateway : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const auto why = test::NetLab::unavailable()) GTEST_SKIP() << *why;
-        ASSERT_TRUE(lab_.ready()) << lab_.problem();
-        const auto lan = lab_.add_machine("10.77.1.2/24");
-        const auto router = lab_.add_machine("10.77.1.1/24");
-        ASSERT_TRUE(lan && router) << lab_.problem();
-        lan_ = *lan;
-        router_ = *router;
-        // The outside link leads nowhere: a veth pair with both ends on the router.
-        const std::vector<std::vector<std::string>> steps{
-            {"-n", router_, "link", "add", "wan0", "type", "veth", "peer", "name", "wan1"},
-            {"-n", router_, "addr", "add", "10.77.2.1/24", "dev", "wan0"},
-            {"-n", router_, "link", "set", "wan1", "up"},
-            {"-n", router_, "link", "set", "wan0", "up"},
-        };
-        for (const auto& step : steps) {
-            run_ok("ip", step);
-            if (HasFatalFailure()) return;
-        }
+        if (const auto why = test::RouterLab::unavailable()) GTEST_SKIP() << *why;
+        lab_.emplace();
+        ASSERT_TRUE(lab_->ready()) << lab_->problem();
+        lan_ = lab_->lan();
+        router_ = lab_->router();
     }
     void TearDown() override {
         for (platform::ChildProcess& child : children_) {
@@ -240,12 +227,8 @@ protected:
             (void)child.wait();
         }
     }
-    void run_ok(const std::string& program, const std::vector<std::string>& args) {
-        const auto failed = test::run_command(program, args);
-        ASSERT_FALSE(failed) << *failed;
-    }
 
-    test::NetLab lab_;
+    std::optional<test::RouterLab> lab_;
     test::TempDir dir_;
     std::string lan_, router_;
     std::vector<platform::ChildProcess> children_;
@@ -254,7 +237,7 @@ protected:
 TEST_F(NatPmpGateway, DebiansClientGetsAMappingFromTheScriptedGateway) {
     if (!platform::find_program("natpmpc")) GTEST_SKIP() << "natpmpc is not installed (tools/setup installs it)";
     std::optional<Responder> responder;
-    ASSERT_TRUE(lab_.run_in(router_, [&] {
+    ASSERT_TRUE(lab_->lab().run_in(router_, [&] {
         responder.emplace(gateway({{From::Gateway, external_reply(0)}}, {{From::Gateway, map_reply(0, 40001, 3600)}}),
                           SocketAddress::from_ipv4({10, 77, 1, 1}, NATPMP_PORT));
     }));
@@ -279,40 +262,12 @@ TEST_F(NatPmpGateway, MiniupnpdRefusesToMapBehindAPrivateOutsideAddress) {
     if (!platform::find_program("miniupnpd") || !platform::find_program("nft")) {
         GTEST_SKIP() << "miniupnpd or nft is not installed (tools/setup installs miniupnpd-nftables and nftables)";
     }
-    // miniupnpd's own table and chains.
-    const auto rules = dir_.write_text("upnp.nft", R"(table inet gwupnp {
-    chain forward { type filter hook forward priority 0; policy accept; jump miniupnpd; }
-    chain miniupnpd { }
-    chain prerouting { type nat hook prerouting priority -100; policy accept; jump prerouting_miniupnpd; }
-    chain postrouting { type nat hook postrouting priority 100; policy accept; jump postrouting_miniupnpd; }
-    chain prerouting_miniupnpd { }
-    chain postrouting_miniupnpd { }
-}
-)");
-    run_ok("ip", {"netns", "exec", router_, "nft", "-f", rules.string()});
-    const auto config = dir_.write_text("miniupnpd.conf", R"(ext_ifname=wan0
-listening_ip=eth0
-enable_natpmp=yes
-enable_upnp=no
-upnp_table_name=gwupnp
-upnp_nat_table_name=gwupnp
-upnp_forward_chain=miniupnpd
-upnp_nat_chain=prerouting_miniupnpd
-upnp_nat_postrouting_chain=postrouting_miniupnpd
-uuid=3c1f5e0a-2b8d-4c6e-9f10-0a1b2c3d4e5f
-allow 1024-65535 10.77.1.0/24 1024-65535
-deny 0-65535 0.0.0.0/0 0-65535
-)");
-    platform::ChildSpec spec;
-    spec.program = "miniupnpd";
-    spec.args = {"-d", "-f", config.string(), "-P", (dir_.path() / "miniupnpd.pid").string()};
-    spec.log = dir_.path() / "miniupnpd.log";
-    auto child = lab_.spawn_in(router_, spec);
-    ASSERT_TRUE(child);
+    auto child = test::start_miniupnpd(*lab_, dir_, "enable_natpmp=yes\nenable_upnp=no\n");
+    ASSERT_TRUE(child) << child.error();
     children_.push_back(std::move(*child));
     const SocketAddress gw = SocketAddress::from_ipv4({10, 77, 1, 1}, NATPMP_PORT);
     std::optional<std::expected<NatPmpMapping, NatPmpError>> got;
-    ASSERT_TRUE(lab_.run_in(lan_, [&] {
+    ASSERT_TRUE(lab_->lab().run_in(lan_, [&] {
         // Until the daemon listens, the exchange hears nothing.
         for (int i = 0; i < 5; ++i) {
             got = NatPmp::map_udp(gw, 8080, 3600);

@@ -1,6 +1,7 @@
 // Seeds of the network's targets, from the samples its test kit writes.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "seeds/seeds.hpp"
@@ -42,5 +43,25 @@ GW_SEEDS(net_exchange) {
         framed.insert(framed.end(), bytes.begin(), bytes.end());
         out.push_back({name, std::move(framed)});
     }
+    return out;
+}
+
+// What UPnP devices answer: a chunked description, a SOAP fault, an SSDP answer.
+GW_SEEDS(net_upnp) {
+    const std::vector<std::pair<std::string, std::string>> texts{
+        {"description-chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4c\r\n<root><URLBase>http://192.168.1.1:5000/"
+         "</URLBase><service><serviceType>urn:s\r\n6b\r\nchemas-upnp-org:service:WANIPConnection:1</serviceType>"
+         "<controlURL>ctl/IPConn</controlURL></service></root>\r\n0\r\n\r\n"},
+        {"soap-fault",
+         "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 120\r\n\r\n<s:Envelope><s:Body><s:Fault><detail>"
+         "<UPnPError><errorCode>718</errorCode><errorDescription>ConflictInMappingEntry</errorDescription>"
+         "</UPnPError></detail></s:Fault></s:Body></s:Envelope>"},
+        {"ssdp-answer",
+         "HTTP/1.1 200 OK\r\nST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
+         "LOCATION: http://192.168.1.1:5000/rootDesc.xml\r\n\r\n"},
+    };
+    std::vector<gw::test::Seed> out;
+    for (const auto& [name, text] : texts) out.push_back({name, std::vector<std::uint8_t>(text.begin(), text.end())});
     return out;
 }

@@ -282,11 +282,28 @@ std::expected<void, IoError> UdpSocket::set_nonblocking(bool on) {
     return {};
 }
 
-std::expected<void, IoError> UdpSocket::set_receive_timeout(std::uint32_t milliseconds) {
+namespace {
+
+std::expected<void, IoError> set_time_limit(int fd, int option, std::uint32_t milliseconds) {
     timeval limit{};
     limit.tv_sec = static_cast<time_t>(milliseconds / 1000);
     limit.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
-    if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+    if (::setsockopt(fd, SOL_SOCKET, option, &limit, sizeof limit) != 0) {
+        return std::unexpected(IoError::from_errno(errno));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, IoError> UdpSocket::set_receive_timeout(std::uint32_t milliseconds) {
+    return set_time_limit(fd_, SO_RCVTIMEO, milliseconds);
+}
+
+std::expected<void, IoError> UdpSocket::set_multicast_interface(std::array<std::uint8_t, 4> local) {
+    in_addr address{};
+    std::memcpy(&address, local.data(), 4);
+    if (::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &address, sizeof address) != 0) {
         return std::unexpected(IoError::from_errno(errno));
     }
     return {};
@@ -302,6 +319,52 @@ namespace {
 constexpr std::uint32_t SEND_TIMEOUT_MS = 2000;
 
 }  // namespace
+
+std::expected<TcpStream, IoError> TcpStream::connect(const SocketAddress& peer, std::chrono::milliseconds timeout) {
+    const int domain = peer.family() == SocketAddress::Family::V4 ? AF_INET : AF_INET6;
+    const int fd = ::socket(domain, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+    TcpStream stream(fd);
+    const SystemAddress system = to_system(peer);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&system.storage), system.length) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR) return std::unexpected(IoError::from_errno(errno));
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::unexpected(IoError::from_errno(ETIMEDOUT));
+            pollfd watched{fd, POLLOUT, 0};
+            const int ready = ::poll(&watched, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));
+            if (ready < 0 && errno != EINTR) return std::unexpected(IoError::from_errno(errno));
+            if (ready > 0) break;
+        }
+        int failure = 0;
+        socklen_t length = sizeof failure;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
+        if (failure != 0) return std::unexpected(IoError::from_errno(failure));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(IoError::from_errno(errno));
+    return stream;
+}
+
+std::expected<void, IoError> TcpStream::set_read_timeout(std::uint32_t milliseconds) {
+    return set_time_limit(fd_, SO_RCVTIMEO, milliseconds);
+}
+
+std::expected<void, IoError> TcpStream::set_write_timeout(std::uint32_t milliseconds) {
+    return set_time_limit(fd_, SO_SNDTIMEO, milliseconds);
+}
+
+std::expected<SocketAddress, IoError> TcpStream::local_addr() const {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+        return std::unexpected(IoError::from_errno(errno));
+    const std::optional<SocketAddress> address = from_system(storage, length);
+    if (!address) return std::unexpected(IoError::from_errno(EAFNOSUPPORT));
+    return *address;
+}
 
 TcpStream::TcpStream(TcpStream&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
@@ -399,10 +462,7 @@ std::expected<TcpStream, IoError> TcpListener::accept() {
         const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
             TcpStream stream(fd);
-            timeval limit{};
-            limit.tv_sec = static_cast<time_t>(SEND_TIMEOUT_MS / 1000);
-            limit.tv_usec = static_cast<suseconds_t>((SEND_TIMEOUT_MS % 1000) * 1000);
-            (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+            (void)stream.set_write_timeout(SEND_TIMEOUT_MS);
             return stream;
         }
         if (errno != EINTR) return std::unexpected(IoError::from_errno(errno));
