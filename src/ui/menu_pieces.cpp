@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "core/text.hpp"
+
 namespace gw::ui {
 
 std::array<render::Vertex2d, 6> centre_corners(float aspect, float x0, float y0, float x1, float y1, float uv) {
@@ -229,6 +231,12 @@ void menu_hint_line(render::DrawList2d& list, const HudFont& font, std::string_v
                               shadow ? std::optional<Rgba>(render::black_shadow(colour)) : std::nullopt, scale);
         }
     }
+}
+
+std::string menu_player_label(std::string_view name, std::uint64_t slot) {
+    const std::string_view trimmed = trim_white_space(name);
+    if (trimmed.empty() || trimmed == "player") return fmt::format("Player {}", slot + 1);
+    return std::string(name);
 }
 
 }  // namespace gw::ui
