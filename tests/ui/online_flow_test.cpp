@@ -292,7 +292,9 @@ TEST(OnlineFlow, LobbyEventsChangeOnlyAPresentSlotWithinTheirBounds) {
         EXPECT_EQ(rig.m.lobby.players[1], r.after) << r.name;
         EXPECT_EQ(rig.m.lobby.players[2], LobbyPlayer{}) << r.name;
         EXPECT_TRUE(rig.net->events.empty());
-        if (r.after == before) EXPECT_EQ(rig.m.lobby, lobby) << r.name;
+        if (r.after == before) {
+            EXPECT_EQ(rig.m.lobby, lobby) << r.name;
+        }
     }
 }
 
@@ -388,7 +390,9 @@ TEST(OnlineFlow, AClientsMatchStartsWithTheHostsRecord) {
         EXPECT_EQ(rig.m.difficulty_level, 1u);
         // A pending fade is not pushed a second time.
         EXPECT_EQ(rig.m.flow.fade_length, fading ? 0u : 84u);
-        if (!fading) EXPECT_EQ(rig.m.flow.top(), 8);
+        if (!fading) {
+            EXPECT_EQ(rig.m.flow.top(), 8);
+        }
         EXPECT_EQ(rig.m.net_state, NET_IDLE);
     }
 }
@@ -502,7 +506,9 @@ std::uint64_t lobby_row(LobbyState& lobby, SetupRowKind kind, std::uint64_t numb
 
 TEST(OnlineRound, AHostAndAClientRunALobbyToTheMatchStart) {
     Rig host(Page::MpHost), client(Page::MpNetJoin);
-    test::ScriptedWire wire{host.net, client.net};
+    test::ScriptedWire wire;
+    wire.host = host.net;
+    wire.client = client.net;
     wire.join();
     host.m.profile = script::Profile::make("Kade");
     client.m.profile = script::Profile::make("Vex");
