@@ -120,6 +120,25 @@ void discovery_step(MenuState& state, net::MpNet& net) {
     state.cursor = std::min<std::uint64_t>(state.cursor, state.game_list.size());
 }
 
+// The local players as the roster has them (the roster asked once by the caller).
+void sync_players(MenuState& state, const std::vector<net::RosterEntry>& roster) {
+    if (state.hosting == 0 && state.local_players[0].joined == 0) {
+        if (const net::RosterEntry* host = roster_slot(roster, 0))
+            state.local_players[0] = joined_player(utf8_cut(host->name, LOBBY_NAME_BYTES), 1);
+    }
+    for (std::uint64_t slot = 1; slot < state.local_players.size(); ++slot) {
+        LocalPlayer& player = state.local_players[slot];
+        const net::RosterEntry* entry = roster_slot(roster, slot);
+        if (entry == nullptr) {
+            if (player.joined != 0) player = LocalPlayer{};
+            continue;
+        }
+        std::string label = roster_label(*entry);
+        if (player.joined != 0 && player.name == label) continue;
+        player = joined_player(std::move(label), entry->present ? 1 : 0);
+    }
+}
+
 void roster_step(MenuState& state, const std::vector<net::RosterEntry>& roster) {
     for (std::uint64_t slot = 1; slot < LOBBY_SLOTS; ++slot) {
         LobbyPlayer& player = state.lobby.players[slot];
@@ -160,8 +179,9 @@ void hosting_step(MenuState& state, net::MpNet& net) {
         net.set_setup(options);
         state.options_sent = options;
     }
-    sync_local_players(state);
-    roster_step(state, net.roster());
+    const std::vector<net::RosterEntry> roster = net.roster();
+    sync_players(state, roster);
+    roster_step(state, roster);
     events_step(state, net);
     net::LobbyState message = state.lobby.to_message();
     if (state.lobby_message != message) {
@@ -368,22 +388,7 @@ void menu_net_tick(MenuState& state) {
 
 void sync_local_players(MenuState& state) {
     if (!state.mpnet || (state.hosting != 1 && state.net_state != NET_IN_LOBBY)) return;
-    const std::vector<net::RosterEntry> roster = state.mpnet->roster();
-    if (state.hosting == 0 && state.local_players[0].joined == 0) {
-        if (const net::RosterEntry* host = roster_slot(roster, 0))
-            state.local_players[0] = joined_player(utf8_cut(host->name, LOBBY_NAME_BYTES), 1);
-    }
-    for (std::uint64_t slot = 1; slot < state.local_players.size(); ++slot) {
-        LocalPlayer& player = state.local_players[slot];
-        const net::RosterEntry* entry = roster_slot(roster, slot);
-        if (entry == nullptr) {
-            if (player.joined != 0) player = LocalPlayer{};
-            continue;
-        }
-        std::string label = roster_label(*entry);
-        if (player.joined != 0 && player.name == label) continue;
-        player = joined_player(std::move(label), entry->present ? 1 : 0);
-    }
+    sync_players(state, state.mpnet->roster());
 }
 
 void menu_begin_online_match(MenuState& state, const MatchStart& start) {
