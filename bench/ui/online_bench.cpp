@@ -56,7 +56,8 @@ MenuState full_host() {
     MenuState m = MenuState::reset(false);
     auto net = std::make_unique<QuietMpNet>();
     net->roster_answer.push_back({"Kade", 0, true});
-    for (std::uint64_t s = 1; s < LOBBY_SLOTS; ++s) net->roster_answer.push_back({"Runner " + std::to_string(s), s, true});
+    for (std::uint64_t s = 1; s < LOBBY_SLOTS; ++s)
+        net->roster_answer.push_back({"Runner " + std::to_string(s), s, true});
     m.mpnet = std::move(net);
     m.page = Page::MpHost;
     m.port = 27420;

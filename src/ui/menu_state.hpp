@@ -593,6 +593,9 @@ struct MenuState {
     // a client last reported of its own slot; the host's options as a client
     // holds them, and the options the host last sent.
     std::optional<net::LobbyState> lobby_message;
+    // On the host, the lobby as it was when `lobby_message` was last
+    // compared; while it is unchanged the message is not built again.
+    std::optional<LobbyState> lobby_sent_from;
     std::optional<OwnSlotReport> own_sent;
     std::optional<MatchOptions> host_options;
     std::optional<MatchOptions> options_sent;

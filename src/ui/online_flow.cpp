@@ -36,6 +36,18 @@ std::string roster_label(const net::RosterEntry& entry) {
     return menu_player_label(utf8_cut(entry.name, LOBBY_NAME_BYTES), entry.slot);
 }
 
+// Whether `shown` is the entry's label. The tick asks for every slot on
+// every frame, so a name shown as it came is recognised without building
+// its label.
+bool shows_label(std::string_view shown, const net::RosterEntry& entry) {
+    const std::string_view name = entry.name;
+    if (shown == name && name.size() <= LOBBY_NAME_BYTES && utf8_valid(name)) {
+        const std::string_view trimmed = trim_white_space(name);
+        if (!trimmed.empty() && trimmed != "player") return true;
+    }
+    return shown == roster_label(entry);
+}
+
 const net::RosterEntry* roster_slot(const std::vector<net::RosterEntry>& roster, std::uint64_t slot) {
     const auto it = std::ranges::find(roster, slot, &net::RosterEntry::slot);
     return it == roster.end() ? nullptr : &*it;
@@ -47,17 +59,17 @@ LocalPlayer joined_player(std::string name, std::uint8_t connected) {
 
 GameListing lan_listing(const net::LanGame& game) {
     const net::OwnLobbyEntry ours;
-    return GameListing{utf8_cut(game.game_name, LISTING_TEXT_BYTES),
-                       "LAN",
-                       utf8_cut(game.address, LISTING_TEXT_BYTES),
-                       game.map,
-                       game.scenario,
-                       0,
-                       static_cast<std::uint8_t>(game.running ? 1 : 0),
-                       static_cast<std::uint8_t>(game.protocol_version == (ours.protocol_version & 0xFF) &&
-                                                 game.build == ours.build),
-                       game.players,
-                       game.max_players};
+    return GameListing{
+        utf8_cut(game.game_name, LISTING_TEXT_BYTES),
+        "LAN",
+        utf8_cut(game.address, LISTING_TEXT_BYTES),
+        game.map,
+        game.scenario,
+        0,
+        static_cast<std::uint8_t>(game.running ? 1 : 0),
+        static_cast<std::uint8_t>(game.protocol_version == (ours.protocol_version & 0xFF) && game.build == ours.build),
+        game.players,
+        game.max_players};
 }
 
 GameListing service_listing(const net::LobbyEntry& entry) {
@@ -133,9 +145,8 @@ void sync_players(MenuState& state, const std::vector<net::RosterEntry>& roster)
             if (player.joined != 0) player = LocalPlayer{};
             continue;
         }
-        std::string label = roster_label(*entry);
-        if (player.joined != 0 && player.name == label) continue;
-        player = joined_player(std::move(label), entry->present ? 1 : 0);
+        if (player.joined != 0 && shows_label(player.name, *entry)) continue;
+        player = joined_player(roster_label(*entry), entry->present ? 1 : 0);
     }
 }
 
@@ -147,9 +158,8 @@ void roster_step(MenuState& state, const std::vector<net::RosterEntry>& roster) 
             if (player.present != 0) player = LobbyPlayer{};
             continue;
         }
-        std::string label = roster_label(*entry);
-        if (player.present != 0 && player.name == label) continue;
-        player = LobbyPlayer{std::move(label), 0, 0, 0, static_cast<std::uint8_t>(entry->present ? 1 : 0), 1};
+        if (player.present != 0 && shows_label(player.name, *entry)) continue;
+        player = LobbyPlayer{roster_label(*entry), 0, 0, 0, static_cast<std::uint8_t>(entry->present ? 1 : 0), 1};
     }
 }
 
@@ -171,8 +181,8 @@ void events_step(MenuState& state, net::MpNet& net) {
 void hosting_step(MenuState& state, net::MpNet& net) {
     const std::size_t joined = static_cast<std::size_t>(
         std::ranges::count_if(state.local_players, [](const LocalPlayer& p) { return p.joined != 0; }));
-    net.set_listing(fmt::format("{}'s game", state.local_players[0].name), state.mp_setup.map,
-                    state.mp_setup.scenario, static_cast<std::uint8_t>(std::clamp<std::size_t>(joined, 1, 4)));
+    net.set_listing(fmt::format("{}'s game", state.local_players[0].name), state.mp_setup.map, state.mp_setup.scenario,
+                    static_cast<std::uint8_t>(std::clamp<std::size_t>(joined, 1, 4)));
     net.poll();
     const MatchOptions options = match_options_of(state);
     if (state.options_sent != options) {
@@ -183,11 +193,15 @@ void hosting_step(MenuState& state, net::MpNet& net) {
     sync_players(state, roster);
     roster_step(state, roster);
     events_step(state, net);
+    // The page goes out when its message differs from the one sent; a lobby
+    // unchanged since then cannot give another message, so it is not built.
+    if (state.lobby_message && state.lobby_sent_from == state.lobby) return;
     net::LobbyState message = state.lobby.to_message();
     if (state.lobby_message != message) {
         net.publish_lobby_state(message);
         state.lobby_message = std::move(message);
     }
+    state.lobby_sent_from = state.lobby;
 }
 
 void host_gone(MenuState& state, std::string_view notice) {
@@ -348,6 +362,7 @@ bool menu_host_start(MenuState& state) {
                                      s.friendly_fire, s.limit, s.duration, s.player_mods, s.enviro, s.bots,
                                      std::move(name), state.all_unlocked, s.unlock_mask);
     state.lobby_message.reset();
+    state.lobby_sent_from.reset();
     state.own_sent.reset();
     state.page = Page::MpOnlineLobby;
     state.cursor = 0;
@@ -366,6 +381,7 @@ void menu_net_reset(MenuState& state) {
     for (LobbyPlayer& p : state.lobby.players) p = {};
     state.lobby.cursor = 0;
     state.lobby_message.reset();
+    state.lobby_sent_from.reset();
     state.own_sent.reset();
 }
 
@@ -451,8 +467,7 @@ std::string online_status_text(const MenuState& state) {
                 default: return "";
             }
         case Page::MpLobby: return state.host_options ? "" : "Waiting for the host...";
-        case Page::MpOnlineLobby:
-            return state.hosting == 0 && !state.lobby_message ? "Waiting for the host..." : "";
+        case Page::MpOnlineLobby: return state.hosting == 0 && !state.lobby_message ? "Waiting for the host..." : "";
         default: return "";
     }
 }

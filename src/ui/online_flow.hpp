@@ -49,7 +49,7 @@ inline constexpr std::size_t LISTING_TEXT_BYTES = 64;
 struct NetRetry {
     std::string text;
     std::uint32_t attempts = 0;
-    std::uint8_t host = 0;  // 1 re-host, 0 re-join
+    std::uint8_t host = 0;    // 1 re-host, 0 re-join
     std::uint32_t delay = 0;  // frames before the next attempt
     bool operator==(const NetRetry&) const = default;
 };

@@ -102,10 +102,9 @@ TEST(OnlineFlow, AnAddressWithAPortSkipsTheTargetParser) {
     };
     for (const Row& r : {Row{"192.168.1.20:7777", "192.168.1.20:7777"},
                          Row{"  10.1:7777 ", "10.1:7777"},  // an address by the page's own test
-                         Row{"1.2.3.4.5:7777", nullptr},     // the target parser refuses it
-                         Row{"k7q2", "k7q2"},                // a short code, read by the parser
-                         Row{"", nullptr},
-                         Row{"not a target", nullptr}}) {
+                         Row{"1.2.3.4.5:7777", nullptr},    // the target parser refuses it
+                         Row{"k7q2", "k7q2"},               // a short code, read by the parser
+                         Row{"", nullptr}, Row{"not a target", nullptr}}) {
         Rig rig(Page::MpNetJoin);
         rig.m.join_text = r.typed;
         EXPECT_EQ(menu_join_start(rig.m), r.joined != nullptr) << r.typed;
@@ -210,11 +209,16 @@ TEST(OnlineFlow, AFailedRejoinRetriesEveryNinetyFramesUntilTheLobby) {
     rig.ticks(1);
     EXPECT_FALSE(rig.m.net_retry);
 
-    // A due retry waits unchanged on another page.
+    // A due retry waits unchanged on another page, and a join into a running
+    // match drops it.
     Rig elsewhere(Page::MpMode);
     elsewhere.m.net_retry = NetRetry{"10.0.0.2:7777", 40, 0, 0};
     elsewhere.ticks(5);
     EXPECT_EQ(elsewhere.m.net_retry, (NetRetry{"10.0.0.2:7777", 40, 0, 0}));
+    elsewhere.m.net_state = NET_JOINING_MATCH;
+    elsewhere.ticks(1);
+    EXPECT_FALSE(elsewhere.m.net_retry);
+    EXPECT_EQ(elsewhere.net->count("join"), 0u);
 }
 
 TEST(OnlineFlow, AFailedRehostRetriesAfterSixtyFrames) {
@@ -244,13 +248,17 @@ TEST(OnlineFlow, TheRosterFillsAndClearsTheHostsSlotsButNeverSlotZero) {
     rig.net->roster_answer = {{"someone else", 0, true},
                               {std::string(1024, 'n'), 1, true},
                               {"player", 2, true},
-                              {"\xff\xfe" "bad", 3, false}};
+                              {"\xff\xfe"
+                               "bad",
+                               3, false}};
     rig.ticks(1);
     const auto& p = rig.m.lobby.players;
     EXPECT_EQ(p[0].name, "Player 1");
     EXPECT_EQ(p[1], (LobbyPlayer{std::string(31, 'n'), 0, 0, 0, 1, 1}));
     EXPECT_EQ(p[2].name, "Player 3");
-    EXPECT_EQ(p[3].name, "\xEF\xBF\xBD\xEF\xBF\xBD" "bad");  // UTF-8 checked
+    EXPECT_EQ(p[3].name,
+              "\xEF\xBF\xBD\xEF\xBF\xBD"
+              "bad");  // UTF-8 checked
     EXPECT_EQ(p[3].ready, 0);
     // The local players follow slots 1..3 too.
     EXPECT_EQ(rig.m.local_players[1].name, std::string(31, 'n'));
@@ -330,7 +338,8 @@ TEST(OnlineFlow, TheJoinPageListsLanGamesThenTheLobbyServicesListings) {
               (GameListing{"Kade's game", "LAN", "192.168.1.20:27420", 0x07000024, 1, 0, 1, 1, 2, 16}));
     EXPECT_EQ(rig.m.game_list[1].name, std::string(64, 'g'));
     EXPECT_EQ(rig.m.game_list[1].same_version, 0);
-    EXPECT_EQ(rig.m.game_list[2], (GameListing{"Vex's game", "Internet", "K7Q2", 0x07000025, 0x20000002, 0, 0, 1, 3, 16}));
+    EXPECT_EQ(rig.m.game_list[2],
+              (GameListing{"Vex's game", "Internet", "K7Q2", 0x07000025, 0x20000002, 0, 0, 1, 3, 16}));
     EXPECT_EQ(rig.m.cursor, 3u);
 
     // While connecting the search rests and the list stays.

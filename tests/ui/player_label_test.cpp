@@ -14,13 +14,11 @@ TEST(MenuPlayerLabel, BlankOrTheWordPlayerShowsTheSlotNumber) {
         std::uint64_t slot;
         const char* label;
     };
-    for (const Row& r : {Row{"", 0, "Player 1"},
-                         Row{"   ", 2, "Player 3"},
+    for (const Row& r : {Row{"", 0, "Player 1"}, Row{"   ", 2, "Player 3"},
                          Row{"\u3000\t", 15, "Player 16"},  // Unicode white space is blank too
-                         Row{"player", 2, "Player 3"},
-                         Row{" player ", 2, "Player 3"},
-                         Row{"Player", 2, "Player"},      // only the lower-case word
-                         Row{" Kade ", 2, " Kade "},      // a name is kept as given
+                         Row{"player", 2, "Player 3"}, Row{" player ", 2, "Player 3"},
+                         Row{"Player", 2, "Player"},  // only the lower-case word
+                         Row{" Kade ", 2, " Kade "},  // a name is kept as given
                          Row{"players", 1, "players"}}) {
         EXPECT_EQ(menu_player_label(r.name, r.slot), r.label) << '"' << r.name << '"';
     }

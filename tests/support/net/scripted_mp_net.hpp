@@ -52,7 +52,7 @@ public:
     // What it was asked.
     std::vector<std::string> calls;  // every call, "name(arguments)"
     std::uint32_t polls = 0;
-    std::string name;  // the last name set
+    std::string name;                             // the last name set
     std::vector<net::SharedSession> adopt_asked;  // the sessions asked about
     std::vector<std::string> pasted;
     std::vector<MatchStart> started;  // the records handed over by a hosted start
