@@ -41,7 +41,8 @@ std::string roster_label(const net::RosterEntry& entry) {
 // its label.
 bool shows_label(std::string_view shown, const net::RosterEntry& entry) {
     const std::string_view name = entry.name;
-    if (shown == name && name.size() <= LOBBY_NAME_BYTES && utf8_valid(name)) {
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    if (shown == name && name.size() <= LOBBY_NAME_BYTES && (std::ranges::all_of(name, ascii) || utf8_valid(name))) {
         const std::string_view trimmed = trim_white_space(name);
         if (!trimmed.empty() && trimmed != "player") return true;
     }
