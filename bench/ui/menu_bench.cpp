@@ -1,9 +1,18 @@
 // The front end's tick on the mission list with nothing pending, against a
 // plain loop reading the fields the tick tests, and one Down on the list
-// when a single mission is open (the search goes round all twelve).
+// when a single mission is open (the search goes round all twelve). The
+// help line of six tokens against its text runs drawn alone, and as a
+// report the menu frame with a three-line message box.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "support/render/draw_list_kit.hpp"
+#include "ui/menu_draw.hpp"
 #include "ui/menu_input.hpp"
+#include "ui/menu_pieces.hpp"
 #include "ui/menu_state.hpp"
 #include "ui/menu_tick.hpp"
 
@@ -66,6 +75,53 @@ void BM_MenuInputDownOneMissionOpen(benchmark::State& s) {
     if (m.cursor != 4) s.SkipWithError("the cursor left the only open mission");
 }
 BENCHMARK(BM_MenuInputDownOneMissionOpen);
+
+constexpr std::string_view SIX_TOKENS = "~A Select  ~B Back  ~V Scroll  ~H Next  ~X Delete  ~Y Switch";
+constexpr std::array<std::string_view, 6> SIX_RUNS = {"Select  ", "Back  ", "Scroll  ", "Next  ", "Delete  ", "Switch"};
+constexpr render::Rgba INK = menu_colour::TEXT;
+
+// It lays every run out twice (to measure, then to draw) and adds the caps:
+// at most three times the yardstick below.
+void BM_HintLineSixTokens(benchmark::State& s) {
+    const HudFont font = test::kit_font();
+    const std::vector<render::HudSprite> table = test::sprite_table({test::kit_font_sheet(render::HUD_TEXT_SHEET)});
+    for (auto _ : s) {
+        render::DrawList2d list(table, 16.0f / 9.0f);
+        menu_hint_line(list, font, SIX_TOKENS, 50.0f, 423.5f, INK, std::nullopt, true);
+        benchmark::DoNotOptimize(list.items.data());
+    }
+}
+BENCHMARK(BM_HintLineSixTokens);
+
+// The yardstick: the line's six text runs drawn alone, with their shadows.
+void BM_HintLineRunsAlone(benchmark::State& s) {
+    const HudFont font = test::kit_font();
+    const std::vector<render::HudSprite> table = test::sprite_table({test::kit_font_sheet(render::HUD_TEXT_SHEET)});
+    for (auto _ : s) {
+        render::DrawList2d list(table, 16.0f / 9.0f);
+        float x = 40.0f;
+        for (const std::string_view run : SIX_RUNS) {
+            render::draw_text(list, render::ScreenAnchor::Centre, font, -2, render::HUD_TEXT_SHEET, run, x, 409.0f,
+                              false, INK, render::black_shadow(INK), 1.0f);
+            x += 60.0f;
+        }
+        benchmark::DoNotOptimize(list.items.data());
+    }
+}
+BENCHMARK(BM_HintLineRunsAlone);
+
+// A report: the whole frame of a page with no drawing of its own under a
+// notice of three lines.
+void BM_DrawMenuThreeLineBox(benchmark::State& s) {
+    const HudFont font = test::kit_font();
+    const std::vector<render::HudSprite> table = test::sprite_table({test::kit_font_sheet(render::HUD_TEXT_SHEET)});
+    const MenuFonts fonts{font, font, nullptr};
+    MenuState menu = MenuState::reset(false);
+    menu.page = Page::Intro;
+    menu.notice = "The host left the match\nThe lobby is closed\nPress Enter to go back";
+    for (auto _ : s) benchmark::DoNotOptimize(draw_menu(menu, fonts, nullptr, table, 16.0f / 9.0f));
+}
+BENCHMARK(BM_DrawMenuThreeLineBox);
 
 }  // namespace
 }  // namespace gw::ui

@@ -207,13 +207,19 @@ NumberResult<std::vector<std::uint32_t>> parse_id_list(std::string_view text) {
     return out;
 }
 
-std::vector<std::uint32_t> parse_number_list(std::string_view text) {
-    std::vector<std::uint32_t> out;
-    if (text.empty()) return out;
+std::vector<std::uint64_t> parse_number_list(std::string_view text) {
+    std::vector<std::uint64_t> out;
     TextPieces pieces(text, ',');
-    while (const std::optional<NumberResult<std::uint32_t>> value = next_trimmed_integer(pieces)) {
-        if (!*value) break;
-        out.push_back(**value);
+    while (const std::optional<std::string_view> raw = pieces.next()) {
+        std::string_view piece = trim_white_space(*raw);
+        if (piece.starts_with('+')) piece.remove_prefix(1);
+        // from_chars takes no sign of its own for an unsigned number, so a
+        // '-' (like any other character) fails the piece.
+        std::uint64_t value = 0;
+        const char* end = piece.data() + piece.size();
+        const auto [ptr, error] = std::from_chars(piece.data(), end, value);
+        if (piece.empty() || error != std::errc{} || ptr != end) continue;
+        out.push_back(value);
     }
     return out;
 }

@@ -80,9 +80,10 @@ NumberResult<std::vector<std::uint32_t>> parse_id_list(std::string_view text);
 inline NumberResult<std::vector<std::uint32_t>> parse_id_list_owned(std::string_view text) {
     return parse_id_list(text);
 }
-// Comma-separated unsigned decimals, each piece trimmed, read in order up to
-// the first piece that is not a number; an empty text is an empty list.
-std::vector<std::uint32_t> parse_number_list(std::string_view text);
+// Comma-separated unsigned 64-bit decimals, each piece trimmed and with an
+// optional leading "+"; a piece that is empty, a lone sign, holds any other
+// character or overflows is skipped, and the others are kept in order.
+std::vector<std::uint64_t> parse_number_list(std::string_view text);
 
 // A count for the player's eyes, with commas between groups of three digits
 // ("1,005", "1,234,567"). Only three groups are ever made: everything above

@@ -93,10 +93,10 @@ std::optional<FrameRange> net_hash_debug() {
     return hash_debug_range(*text);
 }
 
-const std::vector<std::uint32_t>& skip_materials() {
-    static const std::vector<std::uint32_t> list = [] {
+const std::vector<std::uint64_t>& skip_materials() {
+    static const std::vector<std::uint64_t> list = [] {
         const std::optional<std::string>& text = SKIP_MAT_TEXT.value();
-        return text ? parse_number_list(*text) : std::vector<std::uint32_t>{};
+        return text ? parse_number_list(*text) : std::vector<std::uint64_t>{};
     }();
     return list;
 }

@@ -165,9 +165,8 @@ std::uint64_t max_ticks_per_frame();
 const std::optional<std::string>& pose_threads_text();
 // GW_NET_HASHDBG: none when absent or not text, else the frames to write.
 std::optional<FrameRange> net_hash_debug();
-// GW_SKIP_MAT: material numbers whose draws are dropped (comma list read up
-// to its first piece that is not a number).
-const std::vector<std::uint32_t>& skip_materials();
+// GW_SKIP_MAT: material numbers whose draws are dropped (`parse_number_list`).
+const std::vector<std::uint64_t>& skip_materials();
 
 // GW_MENU_SCRIPT's text: the front end's scripted inputs (app/frame/menu_script).
 const std::optional<std::string>& menu_script_text();

@@ -46,6 +46,11 @@ UdpSession::UdpSession(UdpSession&& other) noexcept
       lobby_state_(std::move(other.lobby_state_)),
       lobby_events_(std::move(other.lobby_events_)),
       own_lobby_entry_(std::move(other.own_lobby_entry_)),
+      lobby_client_(std::move(other.lobby_client_)),
+      lobby_host_(std::move(other.lobby_host_)),
+      lobby_list_state_(std::move(other.lobby_list_state_)),
+      code_lookup_(std::move(other.code_lookup_)),
+      next_listing_ms_(other.next_listing_ms_),
       lan_discovery_(std::move(other.lan_discovery_)),
       live_(std::exchange(other.live_, false)) {}
 

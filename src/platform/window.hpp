@@ -329,16 +329,17 @@ public:
     // The whole rectangle of the display the window is on (not the part left
     // by task bars), or none when the platform cannot tell.
     virtual std::optional<DesktopRect> monitor_rect(const Window& window) const = 0;
-    // The primary display's rectangle and its pixel density (dots per inch;
-    // none when it cannot be read), before any window exists; none without one.
+    // A display's rectangle and its pixel density (dots per inch; none when
+    // it cannot be read).
     struct Monitor {
         DesktopRect rect;
         std::optional<double> dpi;
     };
-    virtual std::optional<Monitor> primary_monitor() { return std::nullopt; }
-    // The dots per inch the desktop lays the window's monitor out at (96 for
-    // one point per pixel), or none when the platform cannot tell.
-    virtual std::optional<float> monitor_dpi(const Window& /*window*/) const { return std::nullopt; }
+    // The display that holds `window`, its density the one the desktop lays
+    // the window out at (96 for one point per pixel); without a window (none
+    // exists yet), the primary display, its density as the display reports
+    // it. None when the platform cannot tell or has no display.
+    virtual std::optional<Monitor> monitor_of(const Window* /*window*/) { return std::nullopt; }
     // A reader of the gamepads' events; none where the platform reads no
     // gamepad. Read on the thread that takes the window events.
     virtual std::unique_ptr<GamepadReader> gamepad_reader() { return nullptr; }

@@ -36,7 +36,7 @@ struct FilterSwitches {
     bool count = false;            // GW_DRAWS
     bool cel_cull = true;          // neither GW_NOROOMCULL nor GW_NOCELCULL
     bool cull_diff = false;        // GW_CULLDIFF
-    std::span<const std::uint32_t> skip;  // GW_SKIP_MAT
+    std::span<const std::uint64_t> skip;  // GW_SKIP_MAT
     static FilterSwitches of_process();
 };
 

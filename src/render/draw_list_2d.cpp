@@ -146,8 +146,10 @@ void DrawList2d::push_rect(std::int32_t layer, const std::array<Vertex2d, 6>& co
 
 void DrawList2d::push_band(Rgba colour) { add_panel(*this, 1, 50, 82, 590, 158, colour); }
 
-void DrawList2d::push_quad(float x, float width, float height) {
-    add_panel(*this, -1, x, 64, x + width, 64 + height, PANEL_COLOUR);
+void DrawList2d::push_quad(float x, float width, float height) { box(x, width, height, PANEL_COLOUR); }
+
+void DrawList2d::box(float x, float width, float y, Rgba colour) {
+    add_panel(*this, -1, x, 64, x + width, y + 64, colour);
 }
 
 void DrawList2d::push_scroll_bar(float x, float y, float height, std::uint32_t first, std::uint32_t visible,

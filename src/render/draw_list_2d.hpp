@@ -168,6 +168,9 @@ struct DrawList2d {
     // The front end's fixed untextured panels, from the 640 × 480 space.
     void push_band(Rgba colour);
     void push_quad(float x, float width, float height);
+    // A box of the front end's pages, layer -1: from (x, 64) to (x + width,
+    // y + 64) of the 640 × 480 space (the list panel is a box in the panel colour).
+    void box(float x, float width, float y, Rgba colour);
     void push_scroll_bar(float x, float y, float height, std::uint32_t first, std::uint32_t visible,
                          std::uint32_t total);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/menu_aids.hpp"
+#include "ui/row_labels.hpp"
 
 namespace gw::ui {
 namespace {
@@ -133,7 +134,7 @@ std::vector<VisibleCredit> credits_visible(const MenuState& menu, std::span<cons
 std::string credits_cell_text(const CreditCell& cell, const TextTable* texts) {
     switch (cell.kind) {
         case CreditCell::TableText:
-            return text_or_fallback(texts, cell.text_id, "");
+            return menu_page_text_or(texts, cell.text_id, "");
         case CreditCell::Literal:
             return std::string(cell.literal);
         default:

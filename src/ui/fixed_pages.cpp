@@ -4,6 +4,7 @@
 
 #include "core/console_convert.hpp"
 #include "ui/menu_aids.hpp"
+#include "ui/row_labels.hpp"
 
 namespace gw::ui {
 namespace {
@@ -15,7 +16,7 @@ constexpr std::uint32_t BONUS_STAND_IN_PICTURE = 0x3000134;
 constexpr std::uint32_t DIM_SELECTOR = 32;
 
 PageElement table_text_element(const TextTable* texts, std::uint32_t id, PageRect r, std::uint8_t centred, std::uint8_t font) {
-    PageElement::Text text{text_or_fallback(texts, id, ""), 1, id, centred, 1, font};
+    PageElement::Text text{menu_page_text_or(texts, id, ""), 1, id, centred, 1, font};
     return {std::move(text), r.x, r.y, r.w, r.h, PLAIN_ELEMENT, PAGE_TEXT_COLOUR};
 }
 
@@ -41,13 +42,13 @@ std::string bonus_text(const BonusState* state, const TextTable* texts) {
     std::string out;
     std::size_t next = 0;
     if (state->entries[0].earned != 0 && !state->text_ids.empty()) {
-        out = text_or_fallback(texts, state->text_ids[0], "");
+        out = menu_page_text_or(texts, state->text_ids[0], "");
         out += '\n';
         next = 1;
     }
     for (; next < state->text_ids.size(); ++next) {
         out += '\n';
-        out += text_or_fallback(texts, state->text_ids[next], "");
+        out += menu_page_text_or(texts, state->text_ids[next], "");
     }
     return out;
 }

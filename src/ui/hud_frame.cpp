@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 
 #include "core/console_math.hpp"
+#include "ui/hud_views.hpp"
 #include "ui/loading_overlay.hpp"
+#include "ui/mp_hud_draw.hpp"
 
 namespace gw::ui {
 namespace {
@@ -16,9 +18,7 @@ using render::Rgba;
 using render::ScreenAnchor;
 using render::TexRect;
 
-constexpr float ALPHA_127 = 127.0f / 128.0f;
 constexpr Rgba BLACK_SHADOW{0.0f, 0.0f, 0.0f, ALPHA_127};
-constexpr float HUD_SCREEN_W = 512.0f, HUD_SCREEN_H = 448.0f;
 constexpr std::uint32_t WIPE_MAX = 448;
 constexpr float PANEL_X = 16.0f, PANEL_Y = 337.0f;
 constexpr float AMMO_X = 496.0f, AMMO_Y = 394.0f, MP_AMMO_X = 396.0f, MP_AMMO_Y = 390.0f;
@@ -29,13 +29,6 @@ constexpr std::uint32_t GREY = 0x7F7F7F;
 // The items of a HUD with every box, the panel and the column showing, with
 // some to spare.
 constexpr std::size_t HUD_ITEMS = 384;
-
-// The size of a sprite's texture; none when the table lacks it.
-std::optional<render::HudSprite> sprite_of(const DrawList2d& list, std::uint32_t id) {
-    const std::optional<std::size_t> at = render::find_sprite(list.sprites, id);
-    if (!at) return std::nullopt;
-    return list.sprites[*at];
-}
 
 // The element's colour with its alpha replaced by an alpha byte of the 0..255 scale.
 Rgba element_colour(const render::SpriteElement& e, std::uint32_t alpha_byte) {
@@ -207,6 +200,12 @@ std::string ammunition_text(const HudInputs& in, std::uint8_t kind, std::uint32_
 }
 
 }  // namespace
+
+std::optional<render::HudSprite> sprite_of(const DrawList2d& list, std::uint32_t id) {
+    const std::optional<std::size_t> at = render::find_sprite(list.sprites, id);
+    if (!at) return std::nullopt;
+    return list.sprites[*at];
+}
 
 Rgba rgb_colour(std::uint32_t rgb, float alpha) {
     return {static_cast<float>((rgb >> 16) & 0xFF) / 128.0f, static_cast<float>((rgb >> 8) & 0xFF) / 128.0f,
@@ -466,17 +465,6 @@ void hud_icons(DrawList2d& list, const HudInputs& in) {
     }
 }
 
-void hud_vision_overlays(DrawList2d&, const HudInputs&) {}
-void hud_lens_flare(DrawList2d&, const HudInputs&) {}
-void hud_security_camera(DrawList2d&, const HudInputs&, const HudFlags&) {}
-void hud_remote_unit(DrawList2d&, const HudInputs&, const HudFlags&) {}
-void hud_guided_view(DrawList2d&, const HudInputs&, const HudFlags&) {}
-void hud_target_marker(DrawList2d&, const HudInputs&) {}
-void hud_air_meter(DrawList2d&, const HudInputs&) {}
-void hud_status_board(DrawList2d&, const HudInputs&) {}
-void hud_zoom(DrawList2d&, const HudInputs&, const HudFlags&) {}
-void hud_multiplayer(DrawList2d&, const HudInputs&, const HudContext&) {}
-
 render::DrawList2d hud_draw_list(const HudInputs& in, const HudContext& context) {
     DrawList2d list(in.sprites, context.aspect);
     // Room for a full HUD at once: grown item by item, the list would ask
@@ -490,18 +478,18 @@ render::DrawList2d hud_draw_list(const HudInputs& in, const HudContext& context)
     if (!in.multiplayer) hud_lens_flare(list, in);
     hud_security_camera(list, in, flags);
     hud_remote_unit(list, in, flags);
-    hud_guided_view(list, in, flags);
+    hud_guided_camera(list, in, flags);
     hud_status_panel(list, in, flags);
     hud_ammunition(list, in, flags);
     hud_weapon_name(list, in, flags, context.texts);
-    hud_target_marker(list, in);
+    hud_target_marker(list, in, flags);
     if (in.captions) draw_captions(list, serp_light(in), *in.captions);
     hud_message_boxes(list, in, context.texts);
     hud_air_meter(list, in);
     hud_status_board(list, in);
     hud_icons(list, in);
-    hud_zoom(list, in, flags);
-    if (in.multiplayer) hud_multiplayer(list, in, context);
+    hud_zoom(list, in);
+    if (in.multiplayer) hud_multiplayer(list, in, flags, context);
     if (in.keypad) menu_hud_overlay(list, *in.keypad, serp_light(in));
     return list;
 }

@@ -1,6 +1,7 @@
 // The in-game HUD of one frame: the wipe, the crosshair, the status panel,
 // the ammunition and the weapon name, the captions, the four message boxes,
-// the icons and the keypad a keypad lock shows, drawn from what the frame
+// the icons and the keypad a keypad lock shows, with the special views
+// (hud_views) and a match's elements (mp_hud_draw), drawn from what the frame
 // reads of the scene and its simulation (`HudInputs`, gathered by the one
 // reader that knows where each field lives) into a fresh list, sorted.
 //
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +38,43 @@ struct HudMessage {
 
 // The four message boxes, in drawing order.
 enum HudBox : std::size_t { LOWER_BOX = 0, UPPER_BOX = 1, NOTICE_BOX = 2, BANNER_BOX = 3, HUD_BOXES = 4 };
+
+// The look of one goggle mode's overlay.
+struct VisionLook {
+    std::uint32_t tint = 0x808080FF;  // packed, the first element's colour
+    std::uint16_t tex_y = 0;          // the first element's texture y
+    std::optional<std::uint16_t> meter;  // the meter element's width, when the mode has one
+};
+
+// One object record the guided camera's noise reads.
+struct GuidedObject {
+    std::uint8_t active = 0;
+    std::uint8_t kind = 0;
+    float age = 0.0f, lifetime = 0.0f;
+};
+// One guard record the guided camera marks.
+struct GuidedGuard {
+    std::uint16_t cel = 0;  // 0: seen wherever it is
+    std::int32_t alive = 0;
+    Vec3 pos;
+};
+// The guided missile's camera and what its view shows.
+struct GuidedCamera {
+    Vec3 pos;
+    Vec3 dir{0.0f, 0.0f, 1.0f};  // unit length
+    std::vector<GuidedObject> objects;
+    std::vector<GuidedGuard> guards;
+    std::vector<std::uint8_t> cel_visible;  // by cel index
+};
+
+// One line of the scope's start-up read-out.
+struct ScopeLine {
+    std::string text;
+    std::int16_t x = 50, y = 0;
+    std::uint8_t layer = 0xFF;  // 0xFF: hidden
+};
+
+struct MatchHud;
 
 inline constexpr std::uint8_t NO_REDEEMER = 2;
 inline constexpr std::uint8_t NO_GADGET = 0xFF;
@@ -99,6 +138,27 @@ struct HudInputs {
     std::int32_t gadget_timer = 0;
 
     std::optional<objects::KeypadLock> keypad;
+
+    // The special views.
+    HudView view;                           // the local player's eye and look
+    Vec3 player_position;                   // the distances of the target marker are from here
+    const world::World* world = nullptr;    // none: nothing hides a target point
+    bool night_overlay = false, xray_overlay = false;
+    std::array<VisionLook, 2> vision_looks{};  // night vision, x-ray
+    float flare = 0.0f;                     // the sun flare's intensity, 0..255
+    GuidedCamera guided;
+    std::vector<Vec3> target_points;
+    std::uint8_t air_mode = 0;
+    bool air_gate = false;
+    float air = 0.0f, second_meter = 0.0f;  // 0..100
+    std::uint32_t level_id = 0;
+    std::vector<std::uint8_t> status_flags;
+    std::array<std::uint8_t, 8> target_states{};
+    std::optional<std::array<ScopeLine, 5>> scope_lines;  // the scope's read-out, while it runs
+    bool scope_blackout = false;
+
+    // The match's elements; none outside a match.
+    std::shared_ptr<const MatchHud> match;
 };
 
 struct HudContext {
@@ -115,10 +175,19 @@ struct HudFlags {
     bool scope_view = false;
 };
 
+inline constexpr float ALPHA_127 = 127.0f / 128.0f;
+inline constexpr float BRIGHT = 1.9921875f;  // 255/128, the brightest a colour channel goes
+inline constexpr float HUD_SCREEN_W = 512.0f, HUD_SCREEN_H = 448.0f;
+
+// The plain dot product of two world vectors.
+inline float hud_dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
 inline constexpr std::uint32_t WIPE_SPRITE = 0x3000002, WIPE_EDGE_SPRITE = 0x300005A, CROSSHAIR_SPRITE = 0x3000026,
                                BOX_SPRITE = 0x300007A, BULLET_SPRITE = 0x3000128, ALARM_ICON = 0x3000173,
                                TIMER_ICON = 0x3000174, CARD_SPRITE = 0x300005B, GADGET_ICONS = 0x3000064;
 
+// A sprite's entry in the list's table; none when the table lacks it.
+std::optional<render::HudSprite> sprite_of(const render::DrawList2d& list, std::uint32_t id);
 // A colour 0xRRGGBB at an alpha already on the 0..1 scale.
 render::Rgba rgb_colour(std::uint32_t rgb, float alpha);
 // An alpha byte of the 0..255 scale as drawn: (a >> 1) / 128.
@@ -135,19 +204,6 @@ void hud_ammunition(render::DrawList2d& list, const HudInputs& in, const HudFlag
 void hud_weapon_name(render::DrawList2d& list, const HudInputs& in, const HudFlags& flags, const TextTable* texts);
 void hud_message_boxes(render::DrawList2d& list, const HudInputs& in, const TextTable* texts);
 void hud_icons(render::DrawList2d& list, const HudInputs& in);
-
-// The special views and the multiplayer elements; they draw nothing until
-// their own drawing lands.
-void hud_vision_overlays(render::DrawList2d& list, const HudInputs& in);
-void hud_lens_flare(render::DrawList2d& list, const HudInputs& in);
-void hud_security_camera(render::DrawList2d& list, const HudInputs& in, const HudFlags& flags);
-void hud_remote_unit(render::DrawList2d& list, const HudInputs& in, const HudFlags& flags);
-void hud_guided_view(render::DrawList2d& list, const HudInputs& in, const HudFlags& flags);
-void hud_target_marker(render::DrawList2d& list, const HudInputs& in);
-void hud_air_meter(render::DrawList2d& list, const HudInputs& in);
-void hud_status_board(render::DrawList2d& list, const HudInputs& in);
-void hud_zoom(render::DrawList2d& list, const HudInputs& in, const HudFlags& flags);
-void hud_multiplayer(render::DrawList2d& list, const HudInputs& in, const HudContext& context);
 
 // The whole HUD of the frame, in drawing order before the sort; the list
 // reads `in`'s sprite table, so `in` outlives it.

@@ -1,8 +1,9 @@
 #include "ui/key_grid.hpp"
 
 #include <algorithm>
+#include <limits>
 
-#include "ui/focus_step.hpp"
+#include "ui/page_elements.hpp"
 
 namespace gw::ui {
 namespace {
@@ -29,9 +30,30 @@ constexpr std::array<KeyRect, CODENAME_KEY_COUNT> build_rects() {
 
 constexpr std::array<KeyRect, CODENAME_KEY_COUNT> RECTS = build_rects();
 
+// Buttons numbered 10 and above end the chain.
+constexpr std::uint64_t CHAIN_END = 10;
+
+std::int16_t narrow(std::int32_t v) {
+    using Limits = std::numeric_limits<std::int16_t>;
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, Limits::min(), Limits::max()));
+}
+
 }  // namespace
 
 const std::array<KeyRect, CODENAME_KEY_COUNT>& codename_key_rects() { return RECTS; }
+
+std::vector<FocusElement> scale_button_rects(std::span<const KeyRect> rects) {
+    std::vector<FocusElement> out;
+    out.reserve(rects.size());
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const KeyRect& r = rects[i];
+        const PageRect page = to_page_rect({r.x, r.y, r.w, r.h});
+        const std::uint64_t number = i + 1;
+        out.push_back({number < CHAIN_END ? std::uint8_t{1} : std::uint8_t{0}, number, narrow(page.x), narrow(page.y),
+                       narrow(page.w), narrow(page.h), 0, 0});
+    }
+    return out;
+}
 
 std::uint64_t codename_keyboard_move(std::uint64_t index, std::uint8_t direction) {
     std::array<FocusElement, CODENAME_KEY_COUNT> elements{};

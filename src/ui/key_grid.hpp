@@ -1,9 +1,14 @@
 // The name page's on-screen keyboard: its 39 keys (the digits, the letters
-// A to Z, then Delete, Space and Done) and the step from key to key.
+// A to Z, then Delete, Space and Done) and the step from key to key; the
+// keypad lock's ten buttons and the focus chain its cursor walks.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ui/focus_step.hpp"
 
 namespace gw::ui {
 
@@ -26,5 +31,11 @@ const std::array<KeyRect, CODENAME_KEY_COUNT>& codename_key_rects();
 // The key reached from `index` in `direction` (0 up, 1 down, 2 left, 3
 // right); the key itself when none is that way.
 std::uint64_t codename_keyboard_move(std::uint64_t index, std::uint8_t direction);
+
+// One focus element per button rectangle, in order: each moved into the
+// 512 × 448 page space keeping its middle (`to_page_rect`), enabled, and
+// linked to the next while the next one's number (counting from 1) is
+// below 10.
+std::vector<FocusElement> scale_button_rects(std::span<const KeyRect> rects);
 
 }  // namespace gw::ui

@@ -9,6 +9,7 @@
 
 #include "core/text.hpp"
 #include "ui/menu_state.hpp"
+#include "ui/row_labels.hpp"
 
 namespace gw::ui {
 
@@ -104,8 +105,6 @@ std::int32_t clamp_step(const std::array<std::int32_t, N>& list, std::int32_t va
     const std::int64_t at = found == list.end() ? 0 : found - list.begin();
     return list[static_cast<std::size_t>(std::clamp<std::int64_t>(at + step, 0, std::int64_t{N} - 1))];
 }
-
-std::string angle_hex(std::uint32_t id) { return fmt::format("<{:#x}>", id); }
 
 std::uint32_t toggled(std::uint32_t v) { return v ^ 1u; }
 
@@ -206,6 +205,14 @@ bool LobbyState::all_ready() const {
     return any;
 }
 
+std::vector<std::string> LobbyState::row_labels(std::span<const SetupRow> rows, const TextTable* texts) {
+    std::vector<std::string> labels;
+    labels.reserve(rows.size());
+    for (const SetupRow& row : rows)
+        labels.push_back(row.label_id != 0 ? menu_page_text_or(texts, row.label_id, row.label) : std::string(row.label));
+    return labels;
+}
+
 std::vector<SetupRow> LobbyState::rows() {
     std::vector<SetupRow> out;
     out.reserve(row_count());
@@ -231,12 +238,12 @@ std::vector<SetupRow> LobbyState::rows() {
         const bool available = (OPEN_SCENARIOS >> *s & 1) != 0 || all_unlocked != 0;
         add(SetupRowKind::Scenario, 0, "Scenario", 981, SCENARIOS[*s].name_id, host && available, available);
     } else {
-        add(SetupRowKind::Scenario, 0, "Scenario", 981, 0, false, false).value_text = angle_hex(scenario);
+        add(SetupRowKind::Scenario, 0, "Scenario", 981, 0, false, false).value_text = angle_bracket_id(scenario);
     }
     if (const std::optional<std::size_t> m = map_position(map))
         option(SetupRowKind::Map, 0, "Map", 980, MAPS[*m].name_id);
     else
-        option(SetupRowKind::Map, 0, "Map", 980, 0).value_text = angle_hex(map);
+        option(SetupRowKind::Map, 0, "Map", 980, 0).value_text = angle_bracket_id(map);
     option(SetupRowKind::WeaponSet, 0, "Weapon Set", 589, weapon_set_name(weapon_set));
     option(SetupRowKind::Limit, 0, "Limit", scenario == DEATHS_SCENARIO ? 983 : 984, 0).value_text =
         limit < 0 ? std::string("Unlimited") : std::to_string(limit);

@@ -10,10 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "formats/text/text_table.hpp"
 #include "net/lobby.hpp"
 
 namespace gw::ui {
@@ -182,6 +184,9 @@ struct LobbyState {
 
     // The page's rows; pulls `cursor` back onto the last row when it is past the end.
     std::vector<SetupRow> rows();
+    // Each row's label: its label id's text, or its English label when the
+    // id is 0 or gives no text (no table, a missing or an empty text).
+    static std::vector<std::string> row_labels(std::span<const SetupRow> rows, const TextTable* texts);
     // The number of rows `rows` builds.
     std::size_t row_count() const;
     std::optional<SelectedRow> selected_row();

@@ -231,13 +231,6 @@ void menu_draw_icon(render::DrawList2d& list, std::uint32_t sprite_id, float x, 
     draw_layout_sprite(list, sprite_id, x, y, 128.0f, 64.0f, tex, colour);
 }
 
-std::string text_or_fallback(const TextTable* texts, std::uint32_t id, std::string_view literal) {
-    if (texts != nullptr)
-        if (const std::optional<std::string_view> text = texts->get(id); text && !text->empty())
-            return std::string(*text);
-    return std::string(literal);
-}
-
 bool not_in_fixed_id_set(std::uint32_t id) {
     // Inclusive ranges, in order.
     static constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 27> FIXED{{

@@ -62,9 +62,6 @@ void menu_draw_wide_picture(render::DrawList2d& list);
 void menu_draw_icon(render::DrawList2d& list, std::uint32_t sprite_id, float x, float y, render::TexRect tex,
                     render::Rgba colour);
 
-// The table's text of the id when there is one and it is not empty, else the literal.
-std::string text_or_fallback(const TextTable* texts, std::uint32_t id, std::string_view literal);
-
 // False for 0 and for the 42 sprites that are collected on their own (the
 // fonts' and panels' sheets), true for every other id.
 bool not_in_fixed_id_set(std::uint32_t id);

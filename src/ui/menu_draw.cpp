@@ -4,8 +4,10 @@
 #include <array>
 #include <vector>
 
+#include "ui/list_rows.hpp"
 #include "ui/menu_aids.hpp"
 #include "ui/menu_pieces.hpp"
+#include "ui/row_labels.hpp"
 
 namespace gw::ui {
 namespace {
@@ -13,9 +15,7 @@ namespace {
 using render::DrawList2d;
 using render::Rgba;
 
-// The box's lines are broken to this width of the layout space, and at most
-// this many are drawn.
-constexpr float BOX_TEXT_WIDTH = 400.0f;
+// At most this many of the box's lines are drawn.
 constexpr std::size_t BOX_LINES = 3;
 // The texel of the text sheet the backdrop is tinted from.
 constexpr float BACKDROP_UV = 0.03f;
@@ -47,7 +47,7 @@ std::string coded_notice(const TextTable* text, std::uint32_t id) {
     const std::string_view fallback = id == 905   ? "Both teams need at least one player."
                                       : id == 926 ? "A match needs at least two players.\nAdd bots on the Options page."
                                                   : "Only one TQ3 player is allowed in a free-for-all.";
-    return text_or_fallback(text, id, fallback);
+    return menu_page_text_or(text, id, fallback);
 }
 
 void draw_message_box(DrawList2d& list, const MenuState& menu, const MenuFonts& fonts, const TextTable* text) {
@@ -58,15 +58,8 @@ void draw_message_box(DrawList2d& list, const MenuState& menu, const MenuFonts& 
     push_layout_plain(list, BOX_RULE_LAYER, 100.0f, 180.0f, 540.0f, 182.0f, menu_colour::BOX_RULE);
     push_layout_plain(list, BOX_RULE_LAYER, 100.0f, 298.0f, 540.0f, 300.0f, menu_colour::BOX_RULE);
 
-    std::vector<std::string> lines;
-    std::string_view rest = box->body;
-    for (;;) {
-        const std::size_t cut = rest.find('\n');
-        for (std::string& line : wrap_text_lines(rest.substr(0, cut), fonts.body, BOX_TEXT_WIDTH * LAYOUT_X))
-            lines.push_back(std::move(line));
-        if (cut == std::string_view::npos) break;
-        rest.remove_prefix(cut + 1);
-    }
+    // The box's lines are the 320-unit column's (400 of the layout space).
+    const std::vector<std::string> lines = wrapped_lines(box->body, fonts.body);
     const std::size_t n = std::min(lines.size(), BOX_LINES);
     for (std::size_t i = 0; i < n; ++i)
         draw_text_centred(list, fonts.body, BOX_TEXT_LAYER, lines[i], 320.0f * LAYOUT_X,

@@ -1,6 +1,7 @@
 #include "ui/menu_pieces.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -10,7 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "core/console_convert.hpp"
 #include "core/text.hpp"
+#include "ui/menu_aids.hpp"
 
 namespace gw::ui {
 
@@ -55,7 +58,8 @@ namespace {
 
 using render::Rgba;
 
-constexpr Rgba CAP_TEXT{0.78125f, 0.703125f, 0.5703125f, 0.9921875f};
+constexpr Rgba TEXT_COLOUR{0.78125f, 0.703125f, 0.5703125f, 0.9921875f};
+constexpr Rgba CAP_TEXT = TEXT_COLOUR;
 constexpr Rgba CAP_FILL{0.109375f, 0.078125f, 0.0625f, 0.875f};
 constexpr Rgba GLYPH_WHITE{0.9921875f, 0.9921875f, 0.9921875f, 0.9921875f};
 constexpr float CAP_HEIGHT = 16.8f, ARROW_CAP_WIDTH = 17.6f, CAP_LABEL_SCALE = 0.8f, CAP_BORDER = 0.96f;
@@ -193,6 +197,99 @@ std::optional<ButtonGlyph> button_glyphs(char letter) {
         case 'W': return glyph(167, 90, 20, 20);
         default: return std::nullopt;
     }
+}
+
+void menu_draw_description(render::DrawList2d& list, const HudFont& font, std::string_view text, Rgba colour) {
+    const std::vector<std::string> lines = wrap_text_lines(text, font, 404.0f);
+    const std::size_t count = std::min<std::size_t>(lines.size(), 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float y = 372.0f + 28.0f * (static_cast<float>(i) - static_cast<float>(count - 1) / 2.0f);
+        draw_text_centred(list, font, -2, lines[i], 256.0f, y * LAYOUT_Y, colour, true, 1.0f);
+    }
+}
+
+void menu_draw_round_picture(render::DrawList2d& list, std::uint32_t sprite_id, Rgba colour) {
+    draw_sprite_in_circle(list, sprite_id, 114.0f, 118.0f, 150.0f, 150.0f, {0, 0, 128, 128}, colour);
+}
+
+void menu_draw_corner_logo(render::DrawList2d& list) {
+    render::draw_sprite(list, render::ScreenAnchor::Centre, 0, 0x300016D, render::BlendMode2d::Normal,
+                        434.0f * LAYOUT_X, 38.0f * LAYOUT_Y, 156.0f * LAYOUT_X, 43.0f * LAYOUT_Y, {0, 0, 256, 128},
+                        false, false, GLYPH_WHITE);
+}
+
+void menu_draw_side_picture(render::DrawList2d& list) {
+    render::draw_sprite(list, render::ScreenAnchor::Centre, 3, 0x300014C, render::BlendMode2d::Normal, 340.0f, 198.0f,
+                        172.0f, 255.0f, {1, 1, 172, 255}, false, false, GLYPH_WHITE);
+}
+
+void menu_draw_column_table(render::DrawList2d& list, const HudFont& font, std::span<const ColumnRow> rows) {
+    constexpr Rgba BAND{0.1171875f, 0.0390625f, 0.0390625f, 0.5f};
+    constexpr std::array<float, 3> COLUMN_ENDS{277.0f, 361.0f, 457.0f};
+    const std::size_t count = std::min<std::size_t>(rows.size(), 15);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float r = 73.0f + 19.8f * static_cast<float>(i);
+        if (i % 2 == 0) {
+            render::draw_sprite(list, render::ScreenAnchor::Centre, 2, 0x3000042, render::BlendMode2d::Normal, 48.0f,
+                                std::trunc(r + 3.0f), 416.0f, 19.0f, {38.25f, 19.25f, 0.5f, 0.5f}, false, false, BAND);
+        }
+        const float baseline = std::trunc(r + 19.8f);
+        const Rgba colour = i == 1 ? GLYPH_WHITE : TEXT_COLOUR;
+        for (std::size_t column = 0; column < 4; ++column) {
+            const std::string& text = rows[i][column];
+            if (text.empty()) continue;
+            const float x = column == 0 ? 50.0f : std::trunc(COLUMN_ENDS[column - 1] - label_advance(font, text));
+            render::draw_text(list, render::ScreenAnchor::Centre, font, -2, render::HUD_TEXT_SHEET, text, x, baseline,
+                              false, colour, std::nullopt, 1.0f);
+        }
+    }
+}
+
+void menu_draw_message_box(render::DrawList2d& list, const HudFont& font, std::string_view body, std::string_view help,
+                           Rgba colour) {
+    constexpr Rgba PANEL{0.5f, 0.5f, 0.5f, 0.45f};
+    // The wrapper gives an empty text one empty line; the box of an empty
+    // body is the bare panel around its help line.
+    std::vector<std::string> lines = body.empty() ? std::vector<std::string>{} : wrap_text_lines(body, font, 376.0f);
+    lines.resize(std::min<std::size_t>(lines.size(), 9));
+    const float height = 19.0f * static_cast<float>(lines.size()) + 73.0f, top = 240.0f - height / 2.0f;
+    push_plain_quad(list, -1, 256.0f - 215.2f, top * LAYOUT_Y, 256.0f + 215.2f, (top + height) * LAYOUT_Y, PANEL);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        menu_hint_line(list, font, lines[i], 50.0f, top + 13.0f + 19.0f * static_cast<float>(i), colour, std::nullopt,
+                       true);
+    menu_hint_line(list, font, help, 50.0f, top + 31.0f + 19.0f * static_cast<float>(lines.size()), colour,
+                   std::nullopt, true);
+}
+
+void menu_draw_text_in_rect(render::DrawList2d& list, const HudFont& font, std::uint32_t sheet_id,
+                            std::string_view text, float x, float y, float w, float h, std::uint8_t alignment,
+                            Rgba colour) {
+    if (text.empty()) return;
+    const float advance = label_advance(font, text);
+    // Whole units of the layout space, then the nearest whole virtual-screen unit.
+    const auto whole = [](float v, float factor) {
+        return std::round(static_cast<float>(saturate_to<std::int16_t>(v)) * factor);
+    };
+    const float rx = whole(x, LAYOUT_X), ry = whole(y, LAYOUT_Y), rw = whole(w, LAYOUT_X), rh = whole(h, LAYOUT_Y);
+    const float left = alignment == ALIGN_RIGHT ? std::trunc(rx + rw - advance) : rx;
+    const float baseline = std::trunc(font.line_height() / 2.0f + ry + std::floor(rh / 2.0f) - 1.0f);
+    if (!(colour.a > 0.0f)) return;
+    render::draw_text(list, render::ScreenAnchor::Centre, font, -2, sheet_id, text, left, baseline, false, colour,
+                      std::nullopt, 1.0f);
+}
+
+const std::array<KeyRect, KEYPAD_KEY_COUNT>& keypad_key_rects() {
+    static constexpr std::array<KeyRect, KEYPAD_KEY_COUNT> KEYS{{{268, 188, 34, 34},
+                                                                 {304, 188, 34, 34},
+                                                                 {339, 188, 34, 34},
+                                                                 {268, 223, 34, 34},
+                                                                 {304, 223, 34, 34},
+                                                                 {339, 223, 34, 34},
+                                                                 {268, 258, 34, 34},
+                                                                 {304, 258, 34, 34},
+                                                                 {339, 258, 34, 34},
+                                                                 {304, 293, 34, 34}}};
+    return KEYS;
 }
 
 void menu_hint_line(render::DrawList2d& list, const HudFont& font, std::string_view text, float band_x, float y,

@@ -4,12 +4,14 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "formats/exe/hud.hpp"
 #include "render/draw_list_2d.hpp"
+#include "ui/key_grid.hpp"
 
 namespace gw::ui {
 
@@ -29,6 +31,49 @@ void push_plain_quad(render::DrawList2d& list, std::int32_t layer, float x0, flo
 // 0 or less. x and y are of the virtual screen.
 void menu_draw_centred_text_sheet(render::DrawList2d& list, const HudFont& font, std::uint32_t sheet_id,
                                   std::string_view text, float x, float y, render::Rgba colour, bool shadow);
+
+// A description of up to four lines wrapped to 404 units, each centred on
+// the screen's middle with a shadow, the block centred on y 372 of the
+// 640 × 480 space, lines 28 apart; further lines are dropped.
+void menu_draw_description(render::DrawList2d& list, const HudFont& font, std::string_view text, render::Rgba colour);
+
+// The page's picture clipped to the circle of diameter 150 at (114, 118) of
+// the 640 × 480 space, from its 128 × 128 texels.
+void menu_draw_round_picture(render::DrawList2d& list, std::uint32_t sprite_id, render::Rgba colour);
+// The logo in the top right corner: 156 × 43 at (434, 38) of the 640 × 480 space, layer 0.
+void menu_draw_corner_logo(render::DrawList2d& list);
+// The tall picture on the right of the score pages: 172 × 255 at (340, 198) of the virtual screen, layer 3.
+void menu_draw_side_picture(render::DrawList2d& list);
+
+// A table of at most fifteen rows 19.8 units apart from y 73, every even
+// row on a dark band; the first text of a row starts at x 50, the other
+// three end at x 277, 361 and 457. Row 1 is white, the others in the text
+// colour. Empty texts are skipped.
+using ColumnRow = std::array<std::string, 4>;
+void menu_draw_column_table(render::DrawList2d& list, const HudFont& font, std::span<const ColumnRow> rows);
+
+// A grey translucent panel across the middle of the screen, as high as the
+// body's lines (wrapped to 376 units, at most nine) need, with each line and
+// then the help text drawn as centred help lines with shadows. An empty body
+// has no lines.
+void menu_draw_message_box(render::DrawList2d& list, const HudFont& font, std::string_view body, std::string_view help,
+                           render::Rgba colour);
+
+// Right alignment of `menu_draw_text_in_rect`; every other value aligns left.
+inline constexpr std::uint8_t ALIGN_RIGHT = 2;
+// The text in a rectangle of the 640 × 480 space (each side clamped to 16
+// bits, cut to an integer and taken to the nearest virtual-screen unit),
+// vertically centred on its line height, from the rectangle's left edge or
+// ending at its right edge; drawn from the font sheet `sheet_id` at layer
+// -2, no shadow. Nothing for an empty text or a colour of alpha 0 or less.
+void menu_draw_text_in_rect(render::DrawList2d& list, const HudFont& font, std::uint32_t sheet_id,
+                            std::string_view text, float x, float y, float w, float h, std::uint8_t alignment,
+                            render::Rgba colour);
+
+// The keypad lock's ten keys, 34 × 34 in the 640 × 480 space, in key order:
+// keys 0 to 8 in three rows of three, key 9 alone below the middle one.
+inline constexpr std::size_t KEYPAD_KEY_COUNT = 10;
+const std::array<KeyRect, KEYPAD_KEY_COUNT>& keypad_key_rects();
 
 // What a key cap shows: a key's name, an up arrow over a down arrow, or a
 // left arrow beside a right arrow.

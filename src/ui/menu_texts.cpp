@@ -11,6 +11,7 @@
 #include "formats/level/levelbin.hpp"
 #include "formats/level/nis.hpp"
 #include "ui/menu_aids.hpp"
+#include "ui/row_labels.hpp"
 
 namespace gw::ui {
 namespace {
@@ -114,7 +115,7 @@ std::optional<HintBox> option_hint_box(const MenuState& menu, const HudFont& fon
 std::optional<MemoryCardNotice> menu_memory_card_notice(const MenuState& menu, const HudFont& font,
                                                         const TextTable* texts) {
     if (menu.memory_card_step != 11 || menu.memory_card_step_flag != 0) return std::nullopt;
-    std::string text = text_or_fallback(texts, MEMORY_CARD_TEXT, MEMORY_CARD_FALLBACK);
+    std::string text = menu_page_text_or(texts, MEMORY_CARD_TEXT, MEMORY_CARD_FALLBACK);
     if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, "1");
     MemoryCardNotice notice;
     notice.lines = measured(wrap_text_lines(text, font, MEMORY_CARD_WIDTH), font);

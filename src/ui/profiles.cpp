@@ -4,12 +4,11 @@
 #include <array>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "core/text.hpp"
 #include "ui/menu_input.hpp"
 #include "ui/pause_pages.hpp"
 #include "ui/page_switch.hpp"
+#include "ui/row_labels.hpp"
 
 namespace gw::ui {
 namespace {
@@ -38,13 +37,6 @@ constexpr std::array<RatingRow, 5> RATINGS{{
     {3, 716, 712, 0x300013E},
     {4, 716, 711, 0x300013F},
 }};
-
-// The table's text of the id, or the id itself in angle brackets.
-std::string text_or_id(const TextTable* texts, std::uint32_t id) {
-    if (texts != nullptr)
-        if (const auto text = texts->get(id)) return std::string(*text);
-    return fmt::format("<{:#x}>", id);
-}
 
 std::vector<std::string> listed_names(const MenuState& state) {
     if (!state.profile_folder) return {};
@@ -196,13 +188,13 @@ bool menu_mission_results(MenuState& state, script::Profile& app_profile, std::u
         // Shown against the next threshold up, the top one once it is reached.
         state.rating_threshold = t[std::min<std::size_t>(reached, 3)];
         state.rating_score = s;
-        std::string text = text_or_id(texts, row.text);
+        std::string text = menu_label_text(texts, row.text);
         if (row.rating == NO_RATING) {
             const std::string* name = state.loaded_name ? &*state.loaded_name
                                       : state.profile   ? &state.profile->name
                                                         : nullptr;
             const std::string shown =
-                name != nullptr && utf8_length(*name) > 1 ? *name : text_or_id(texts, NO_NAME_TEXT);
+                name != nullptr && utf8_length(*name) > 1 ? *name : menu_label_text(texts, NO_NAME_TEXT);
             if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, shown);
         }
         state.rating_text = std::move(text);

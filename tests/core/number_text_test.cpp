@@ -181,12 +181,20 @@ TEST(NumberText, ListsReadEveryPieceOrStopByTheirRule) {
     EXPECT_EQ(test::error_of(parse_id_list("1,x")), "invalid digit found in string");
     EXPECT_EQ(test::error_of(parse_id_list_owned("4294967296")), "number too large to fit in target type");
 
+    // The number list skips the pieces it cannot read and keeps the rest.
     struct Row {
         std::string_view text;
-        std::vector<std::uint32_t> numbers;
+        std::vector<std::uint64_t> numbers;
     };
     const Row rows[] = {
-        {"", {}}, {"12,,13", {12}}, {" 3 , 7 ,x,9", {3, 7}}, {"+5", {5}}, {"-5,6", {}}, {"1,2,3", {1, 2, 3}},
+        {"", {}},
+        {" 12,x,+7,,123456789012345678901,3", {12, 7, 3}},
+        {"12,,13", {12, 13}},
+        {" 3 , 7 ,x,9", {3, 7, 9}},
+        {"+5,+,-,-5,6", {5, 6}},
+        {"18446744073709551615,18446744073709551616", {18446744073709551615u}},
+        {"4294967296", {4294967296u}},
+        {"++1,1x,\t8\n", {8}},
     };
     for (const Row& row : rows) EXPECT_EQ(parse_number_list(row.text), row.numbers) << row.text;
 }

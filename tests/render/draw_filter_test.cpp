@@ -72,7 +72,8 @@ TEST(FrustumTest, SpheresAgainstTheForwardCamera) {
 struct Context {
     std::vector<std::uint8_t> hidden_bytes, walk, isolated, node_vis, switched_flags;
     std::vector<std::array<float, 3>> positions, hidden_sorted, switched, shown;
-    std::vector<std::uint32_t> bases, skip;
+    std::vector<std::uint32_t> bases;
+    std::vector<std::uint64_t> skip;
     std::vector<PortalOrder> order;
     bool has_walk = false, has_order = false;
     FilterFrame frame;
@@ -270,7 +271,7 @@ bool plain_keep(const Context& c, std::uint64_t i, const RenderDraw& d, bool& fr
                 return true;
         return false;
     };
-    for (std::uint32_t s : c.skip)
+    for (std::uint64_t s : c.skip)
         if (s == i)
             return false;
     if (i < c.hidden_bytes.size() && c.hidden_bytes[i])
@@ -325,7 +326,7 @@ TEST(KeepDraw, AgreesWithThePlainRulesOverRandomDrawsAndSwitches) {
         c.frame.attachment_base = static_cast<std::uint32_t>(pick(3));
         const std::uint64_t index = static_cast<std::uint64_t>(pick(8));
         if (pick(3) == 0)
-            c.skip = {static_cast<std::uint32_t>(pick(8)), static_cast<std::uint32_t>(pick(8))};
+            c.skip = {static_cast<std::uint64_t>(pick(8)), static_cast<std::uint64_t>(pick(8))};
         c.hidden_bytes.resize(static_cast<std::size_t>(pick(9)));
         for (auto& b : c.hidden_bytes)
             b = pick(4) == 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -471,6 +472,41 @@ TEST(DrawList2d, PushesTheFrontEndsFixedPanelsUntextured) {
             EXPECT_EQ(items[i].colour, c.colours[i]);
         }
     }
+}
+
+// The page box's corners in the window's coordinates, by their formula: with
+// a = 0.0052083335 / aspect, x edges (x × 512 / 640 − 256) × a, the top at
+// 0.73333335 and the bottom at 1 − (y + 64) × 448 / 480 / 224; layer −1,
+// untextured, one colour.
+TEST(DrawList2d, PushesAPageBoxAtItsCorners) {
+    for (const float aspect : {FOUR_THIRDS, WIDE, 0.0f}) {
+        SCOPED_TRACE(aspect);
+        const Rgba colour{0.1f, 0.2f, 0.3f, 0.4f};
+        DrawList2d list(sprites(), aspect);
+        list.box(100, 200, 150, colour);
+        ASSERT_EQ(list.items.size(), 1u);
+        const DrawItem2d& item = list.items[0];
+        EXPECT_EQ(item.layer, -1);
+        EXPECT_EQ(item.key, 0u);
+        const double a = 0.0052083335 / std::max(aspect, 0.001f);
+        const double left = (100 * 512.0 / 640 - 256) * a, right = (300 * 512.0 / 640 - 256) * a;
+        const double top = 0.73333335, bottom = 1 - (150 + 64) * 448.0 / 480 / 224;
+        const auto near = [](double v, double want) { return std::abs(v - want) <= 1e-5 * std::max(1.0, std::abs(want)); };
+        std::set<std::pair<bool, bool>> corners;  // (right, bottom)
+        for (const Vertex2d& v : item.vertices) {
+            EXPECT_EQ((Rgba{v.r, v.g, v.b, v.a}), colour);
+            EXPECT_TRUE(near(v.x, left) || near(v.x, right)) << v.x;
+            EXPECT_TRUE(near(v.y, top) || near(v.y, bottom)) << v.y;
+            corners.emplace(near(v.x, right), near(v.y, bottom));
+        }
+        EXPECT_EQ(corners.size(), 4u);
+    }
+    // The list panel is the box in the panel colour.
+    DrawList2d panel(sprites(), WIDE), box(sprites(), WIDE);
+    panel.push_quad(40, 200, 300);
+    box.box(40, 200, 300, {0.02f, 0.02f, 0.03f, 0.62f});
+    ASSERT_EQ(panel.items.size(), 1u);
+    EXPECT_EQ(panel.items[0].vertices, box.items[0].vertices);
 }
 
 TEST(DrawList2d, SubmitsAnEmptyListAsAnEmptyFrame) {

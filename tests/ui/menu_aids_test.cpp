@@ -4,6 +4,7 @@
 // centred and trimmed text, the circle-clipped picture and the fixed
 // pictures, texts with a fallback, the sprite-id filter and the debug form.
 #include "ui/menu_aids.hpp"
+#include "ui/row_labels.hpp"
 
 #include <gtest/gtest.h>
 
@@ -393,10 +394,10 @@ TEST(MenuTexts, FallsBackToTheLiteralForAMissingOrEmptyText) {
     b.fixups({0});
     const auto table = TextTable::parse(b.build().bytes);
     ASSERT_TRUE(table.has_value());
-    EXPECT_EQ(text_or_fallback(&*table, present, "Continue"), "Resume");
-    EXPECT_EQ(text_or_fallback(&*table, empty, "Continue"), "Continue");
-    EXPECT_EQ(text_or_fallback(&*table, 999, "Continue"), "Continue");
-    EXPECT_EQ(text_or_fallback(nullptr, present, "Continue"), "Continue");
+    EXPECT_EQ(menu_page_text_or(&*table, present, "Continue"), "Resume");
+    EXPECT_EQ(menu_page_text_or(&*table, empty, "Continue"), "Continue");
+    EXPECT_EQ(menu_page_text_or(&*table, 999, "Continue"), "Continue");
+    EXPECT_EQ(menu_page_text_or(nullptr, present, "Continue"), "Continue");
 }
 
 TEST(MenuTexts, FiltersTheFixedSpriteIds) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -188,6 +189,7 @@ poll();
 )html";
 
 constexpr std::string_view TOKEN_MARK = "@TOKEN@";
+constexpr std::chrono::milliseconds ACCEPT_RETRY{50};
 constexpr std::string_view API_PREFIX = "/api/";
 
 std::string answer(std::string_view status_line, std::string_view type, std::string_view body) {
@@ -320,7 +322,12 @@ void serve_dev_connection(platform::TcpStream& stream, DevHttpShared& shared) {
 void serve_dev_http(platform::TcpListener listener, std::shared_ptr<DevHttpShared> shared) {
     for (;;) {
         std::expected<platform::TcpStream, IoError> stream = listener.accept();
-        if (!stream) continue;
+        if (!stream) {
+            // A failure that lasts (no descriptor left) fails every accept
+            // at once: a pause keeps the retries from taking a whole core.
+            std::this_thread::sleep_for(ACCEPT_RETRY);
+            continue;
+        }
         serve_dev_connection(*stream, *shared);
     }
 }

@@ -56,7 +56,7 @@ public:
                                                            std::int32_t width);
     // The window's width in physical pixels for the placement: 640 × dpi ÷ 96
     // truncated and held to 32 bits, 640 without a dpi.
-    static std::int32_t placement_width(std::optional<float> dpi);
+    static std::int32_t placement_width(std::optional<double> dpi);
 
     static DevLayout layout(float width, float height, double scale_factor, std::uint64_t entry_count,
                             std::uint64_t scroll);

@@ -46,9 +46,9 @@ std::shared_ptr<gpu::Buffer> vertex_buffer(gpu::Device& device, std::uint64_t ve
 
 }  // namespace
 
-std::int32_t DevWindow::placement_width(std::optional<float> dpi) {
+std::int32_t DevWindow::placement_width(std::optional<double> dpi) {
     if (!dpi) return static_cast<std::int32_t>(DEV_WINDOW_WIDTH);
-    const double w = static_cast<double>(DEV_WINDOW_WIDTH) * (static_cast<double>(*dpi) / 96.0);
+    const double w = static_cast<double>(DEV_WINDOW_WIDTH) * (*dpi / 96.0);
     if (!(w > std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
     if (w >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(w);
@@ -74,9 +74,10 @@ std::unique_ptr<DevWindow> DevWindow::create(platform::WindowSystem& windows, co
     // whose rectangle is unknown counts as starting at 0 with no room to
     // the right, so the window goes flush left of the game's right edge.
     if (const auto game = game_window.outer_rect()) {
-        const platform::DesktopRect monitor =
-            windows.monitor_rect(game_window).value_or(platform::DesktopRect{0, game->top, game->right, game->bottom});
-        attributes.position = placement(*game, monitor, placement_width(windows.monitor_dpi(game_window)));
+        const std::optional<platform::WindowSystem::Monitor> monitor = windows.monitor_of(&game_window);
+        attributes.position =
+            placement(*game, monitor ? monitor->rect : platform::DesktopRect{0, game->top, game->right, game->bottom},
+                      placement_width(monitor ? monitor->dpi : std::nullopt));
     }
     auto made = windows.create_window(attributes);
     if (!made) {

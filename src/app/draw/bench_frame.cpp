@@ -5,19 +5,11 @@
 #include "game/sim/sim.hpp"
 
 namespace gw::app {
-namespace {
-
-// A body's line of sight starts this far above its point (a fresh body's;
-// bodies keep no value of their own).
-constexpr float SIGHT_OFFSET = 0.7f;
-
-}  // namespace
-
 render::FallbackCamera bench_camera(const scene::Scene& scene) {
     // A simulation whose player has no body has no eye to look from.
     if (scene.sim && scene.sim->local_slot.body) {
         const world::Body& b = *scene.sim->local_slot.body;
-        return {b.position.x, b.position.y + SIGHT_OFFSET, b.position.z, b.heading,
+        return {b.position.x, b.position.y + BODY_SIGHT_OFFSET, b.position.z, b.heading,
                 b.pitch * (std::numbers::pi_v<float> / 2.0f), BENCH_FOV};
     }
     if (scene.player_start) {

@@ -18,6 +18,9 @@ inline constexpr float BENCH_FOV = 1.0471976f;
 inline constexpr float BENCH_START_EYE = 1.6f;
 // The overview looks down by this many radians.
 inline constexpr float BENCH_OVERVIEW_PITCH = -0.4f;
+// A body's line of sight starts this far above its point (a fresh body's;
+// bodies keep no value of their own).
+inline constexpr float BODY_SIGHT_OFFSET = 0.7f;
 
 // In this order of choice: with a simulation and its player's body, his eye (his body's
 // point raised by the line of sight's 0.7, his heading, his pitch value in

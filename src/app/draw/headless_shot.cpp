@@ -12,6 +12,7 @@
 #include "app/entry/game_main.hpp"
 #include "app/draw/loading_screen.hpp"
 #include "app/draw/screen_cover.hpp"
+#include "app/draw/keypad_aid.hpp"
 #include "app/draw/mp_harness.hpp"
 #include "app/draw/shot_hud.hpp"
 #include "app/entry/startup_services.hpp"
@@ -441,29 +442,6 @@ void animate_page_picture(LoadedLevel& level, std::string_view page, std::uint32
         if (id == render::WOMAN_TEXTURE_ID && texture.pixels.size() == rgba.size()) texture.pixels = rgba;
 }
 
-std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::string_view digits) {
-    // `lock` counts the keypad locks alone, in list order.
-    objects::Lock* target = nullptr;
-    std::uint32_t passed = 0;
-    for (objects::Lock& l : sim.drones.locks.locks) {
-        if (l.lock_kind != 0) continue;
-        if (passed++ == lock) {
-            target = &l;
-            break;
-        }
-    }
-    if (target == nullptr) return std::unexpected(Error("no such kind-0 lock"));
-    // The digits before a character that is none stay entered.
-    const std::size_t typed_count =
-        static_cast<std::size_t>(std::ranges::find_if(digits, [](char c) { return c < '0' || c > '9'; }) - digits.begin());
-    target->digits = static_cast<std::uint8_t>(std::min<std::size_t>(typed_count, 0xFF));
-    if (typed_count < digits.size()) return std::unexpected(Error("--keypad: digits only"));
-    const NumberResult<std::uint32_t> typed = parse_u32(digits);
-    // No digits, or the lock's own code: the next lock pass opens it.
-    if (digits.empty() || (typed && *typed == target->code)) target->opened = true;
-    return {};
-}
-
 std::expected<std::uint32_t, Error> select_dev_page(std::optional<std::uint32_t> found, std::string_view name) {
     if (found) return *found;
     std::string names;
@@ -751,7 +729,7 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
             print(fmt::format("{}\n", option_text::KEYPAD_LOCK_NUMBER));
         } else if (options.keypad) {
             if (std::expected<void, Error> pressed =
-                    press_keypad(*level.scene.sim, *options.keypad->lock, options.keypad->digits);
+                    press_keypad(level.scene, *options.keypad->lock, options.keypad->digits);
                 !pressed)
                 print(pressed.error().message() + "\n");
         }

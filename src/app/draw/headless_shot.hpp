@@ -160,11 +160,6 @@ CameraState shot_camera(const CameraState& start, const GameOptions& options);
 // `steps` times and drawn into its texture when the sizes match.
 void animate_page_picture(LoadedLevel& level, std::string_view page, std::uint32_t steps);
 
-// --keypad: keypad lock number `lock` (the locks of kind 0 counted from 0,
-// in list order) takes the digits; none or its own code opens it at the next
-// lock pass. The digits before a character that is none stay entered.
-std::expected<void, Error> press_keypad(sim::Sim& sim, std::uint32_t lock, std::string_view digits);
-
 // --dev-page: the page `page_by_name` found for `name`, or the error that
 // names every page.
 std::expected<std::uint32_t, Error> select_dev_page(std::optional<std::uint32_t> found, std::string_view name);

@@ -14,6 +14,7 @@
 #include "core/short_list.hpp"
 #include "core/text.hpp"
 #include "game/anim/anim_layers.hpp"
+#include "game/mp/mp_state.hpp"
 #include "game/sim/sim.hpp"
 #include "render/offscreen_shot.hpp"
 
@@ -22,6 +23,7 @@ namespace gw::app {
 namespace {
 
 constexpr float NO_HEIGHT = 1.0347f;  // a slot without a body of its own
+constexpr float BOT_EYE_DROP = 0.7f;  // a bot's stored point is its eye, this far above its body
 
 Error number_error(const NumberError& e) { return Error(e.message()); }
 
@@ -83,12 +85,32 @@ HarnessLook harness_look(const std::optional<MpLookValue>& look) {
 
 namespace {
 
-// The body of match slot `slot` another machine plays; none for the local
-// slot, a slot past 15 or an empty one.
-const world::Body* other_slot_body(const sim::Sim& sim, std::uint64_t slot) {
-    if (!sim.mp || slot >= sim::SLOT_COUNT || slot == sim.mp->local_slot) return nullptr;
-    const std::optional<world::Body>& body = sim.slots[slot].body;
-    return body ? &*body : nullptr;
+// What the harness reads of a slot's drawn body: where it stands (its
+// point; a bot's eye lowered to its body), its heading and its height value.
+struct SlotLook {
+    Vec3 at;
+    float heading = 0.0f;
+    float height = NO_HEIGHT;
+};
+
+// The drawn body of match slot `slot`: below the match's human slots, the
+// slot record of a slot another machine plays (none for the local slot or an
+// empty one); at or above them, the first bot of that slot, its stored yaw
+// turned into a heading (a bot is drawn alive or dying, never hidden). None
+// without a match or past slot 15.
+std::optional<SlotLook> slot_look(const sim::Sim& sim, std::uint64_t slot) {
+    if (!sim.mp || slot >= sim::SLOT_COUNT) return std::nullopt;
+    const mp::MpState& mp = *sim.mp;
+    if (slot < mp.setup.humans) {
+        const std::optional<world::Body>& body = sim.slots[slot].body;
+        if (slot == mp.local_slot || !body) return std::nullopt;
+        return SlotLook{body->position, body->heading, body->eye_height};
+    }
+    const auto bot = std::ranges::find(mp.bots, slot, &mp::MpBot::slot);
+    if (bot == mp.bots.end()) return std::nullopt;
+    return SlotLook{{bot->position.x, bot->position.y - BOT_EYE_DROP, bot->position.z},
+                    std::numbers::pi_v<float> / 2.0f - bot->yaw,
+                    bot->body.eye_height > 0.0f ? bot->body.eye_height : NO_HEIGHT};
 }
 
 // Heading and pitch from `eye` toward `target`.
@@ -134,11 +156,11 @@ std::vector<RoundedLayer> rounded_layers(std::span<const script::AnimLayer> laye
 }
 
 std::optional<CameraState> harness_look_camera(const sim::Sim& sim, const HarnessLook& look) {
-    const world::Body* body = other_slot_body(sim, look.slot);
-    if (body == nullptr) return std::nullopt;
-    const Vec3 p = body->position;
+    const std::optional<SlotLook> body = slot_look(sim, look.slot);
+    if (!body) return std::nullopt;
+    const Vec3 p = body->at;
     const float a = look.angle + body->heading;
-    const float feet = p.y - body->eye_height;
+    const float feet = p.y - body->height;
     CameraState c;
     c.position = {p.x + std::sin(a) * look.distance, feet + look.height, p.z + std::cos(a) * look.distance};
     c.fov = HARNESS_FOV;
@@ -152,9 +174,11 @@ std::string harness_shot_line(const sim::Sim& sim, std::uint32_t tick) {
     std::string layers = "[";
     for (std::size_t i = 0; i < rounded.size(); ++i) layers += (i == 0 ? "" : ", ") + layer_text(rounded[i]);
     layers += "]";
-    const world::Body* body = other_slot_body(sim, 1);
-    const float root_y = body ? body->position.y : 0.0f;
-    const float height = body ? body->eye_height : NO_HEIGHT;
+    // Slot 1 is a person's slot record while the match has more than one,
+    // else a bot's.
+    const std::optional<SlotLook> body = slot_look(sim, 1);
+    const float root_y = body ? body->at.y : 0.0f;
+    const float height = body ? body->height : NO_HEIGHT;
     return fmt::format("--mp-shots t{}: slot 1 layers {} phase {:.3f} aim [{}, {}] crouch {} dead {} root y {:.3f} cc {:.3f}\n",
                        tick, layers, anim.move_phase, shortest(anim.look_angles[0]), shortest(anim.look_angles[1]),
                        anim.stance != 0, sim.slot_dead[1] != 0, root_y, height);
@@ -224,8 +248,8 @@ std::expected<void, Error> mp_harness_step(LoadedLevel& level, const GameArgs& a
             camera = stored;
             // The stored camera stays where it is and turns toward the body.
             if (camera)
-                if (const world::Body* body = other_slot_body(sim, look.slot))
-                    aim_at(*camera, {body->position.x, body->position.y - body->eye_height + 1.0f, body->position.z});
+                if (const std::optional<SlotLook> body = slot_look(sim, look.slot))
+                    aim_at(*camera, {body->at.x, body->at.y - body->height + 1.0f, body->at.z});
         }
         if (!camera) {
             print(fmt::format("--mp-shots: tick {}: slot has no drawn body\n", t));

@@ -48,7 +48,8 @@ inline constexpr float HARNESS_FOV = 1.0471976f;
 // The camera `look.distance` from the slot's body along its heading turned
 // by `look.angle`, `look.height` above its feet, looking at a point a unit
 // above them; none without a match, for the local slot, a slot past 15 or
-// one without a body.
+// one without a body. A slot past the match's people is a bot's: its body
+// stands 0.7 below its stored eye and faces a quarter turn less its yaw.
 std::optional<CameraState> harness_look_camera(const sim::Sim& sim, const HarnessLook& look);
 
 // What a layer plays: its kind, its animations and a move layer's weight
@@ -72,7 +73,8 @@ struct RoundedLayer {
 std::vector<RoundedLayer> rounded_layers(std::span<const script::AnimLayer> layers);
 
 // The shot's line on slot 1: its animation layers, phase, aim, crouch and
-// dead flags, and its body's height and eye height.
+// dead flags, and its body's height and eye height (a bot's body when the
+// match has one person or none).
 std::string harness_shot_line(const sim::Sim& sim, std::uint32_t tick);
 
 // The tick list of --mp-shots, or the single last tick without it.

@@ -172,7 +172,7 @@ void LauncherGpu::reconfigure(std::uint32_t width, std::uint32_t height) {
 void launcher_window_new(LauncherApp& app, platform::WindowSystem& windows, const gpu::InstanceMaker& make) {
     if (app.window) return;
     std::expected<std::shared_ptr<platform::Window>, std::string> window =
-        windows.create_window(launcher_window_attributes(windows.primary_monitor()));
+        windows.create_window(launcher_window_attributes(windows.monitor_of(nullptr)));
     if (!window) {
         write_line("launcher window: ", window.error());
         app.loop.exit = true;

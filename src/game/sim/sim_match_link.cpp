@@ -71,10 +71,11 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>>* SimMatchLink::pairs() {
     return &*taken_pairs_;
 }
 
-player::MatchNames SimMatchLink::names() const {
+player::MatchNames SimMatchLink::names() const { return sim_.mp ? match_names(*sim_.mp) : player::MatchNames{}; }
+
+player::MatchNames match_names(const mp::MpState& mp) {
     player::MatchNames out;
-    if (!sim_.mp) return out;
-    const mp::MatchStart& setup = sim_.mp->setup;
+    const mp::MatchStart& setup = mp.setup;
     out.humans = setup.humans;
     for (std::size_t s = 0; s < SLOT_COUNT; ++s) {
         // An empty name is none: the HUD numbers the player instead.

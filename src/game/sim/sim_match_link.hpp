@@ -55,4 +55,7 @@ private:
     std::optional<std::vector<std::pair<std::uint64_t, std::uint64_t>>> taken_pairs_;
 };
 
+// The match's names of its players as the HUD and its feed show them.
+player::MatchNames match_names(const mp::MpState& mp);
+
 }  // namespace gw::sim

@@ -330,15 +330,23 @@ public:
         return window;
     }
 
-    std::optional<Monitor> primary_monitor() override {
-        if (!start_video()) return std::nullopt;
-        SDL_Rect bounds;
-        if (SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayBounds(0, &bounds) != 0) return std::nullopt;
-        Monitor monitor{DesktopRect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h}, std::nullopt};
-        float diagonal = 0, horizontal = 0, vertical = 0;
-        if (SDL_GetDisplayDPI(0, &diagonal, &horizontal, &vertical) == 0 && horizontal > 0)
-            monitor.dpi = horizontal;
-        return monitor;
+    std::optional<Monitor> monitor_of(const Window* window) override {
+        if (window == nullptr) {
+            if (!start_video() || SDL_GetNumVideoDisplays() < 1) return std::nullopt;
+            const std::optional<DesktopRect> rect = display_bounds(0);
+            if (!rect) return std::nullopt;
+            Monitor primary{*rect, std::nullopt};
+            float diagonal = 0, horizontal = 0, vertical = 0;
+            if (SDL_GetDisplayDPI(0, &diagonal, &horizontal, &vertical) == 0 && horizontal > 0)
+                primary.dpi = horizontal;
+            return primary;
+        }
+        // A desktop that scales its points reports it through the drawable
+        // size: 96 dots per inch for each pixel per point, as the desktops
+        // that scale by a DPI setting count it.
+        const std::optional<DesktopRect> rect = monitor_rect(*window);
+        if (!rect) return std::nullopt;
+        return Monitor{*rect, 96.0 * window->scale_factor()};
     }
 
     std::vector<Event> poll_events() override { return take_events(false); }
@@ -376,18 +384,12 @@ public:
         if (found == windows_.end()) return std::nullopt;
         auto sdl = found->second.lock();
         if (!sdl) return std::nullopt;
-        const int display = SDL_GetWindowDisplayIndex(sdl->handle());
+        return display_bounds(SDL_GetWindowDisplayIndex(sdl->handle()));
+    }
+    static std::optional<DesktopRect> display_bounds(int display) {
         SDL_Rect bounds;
         if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return std::nullopt;
         return DesktopRect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
-    }
-    // A desktop that scales its points reports it through the drawable size:
-    // 96 dots per inch for each pixel per point, as the desktops that scale
-    // by a DPI setting count it.
-    std::optional<float> monitor_dpi(const Window& window) const override {
-        auto found = windows_.find(window.id());
-        if (found == windows_.end() || found->second.expired()) return std::nullopt;
-        return static_cast<float>(96.0 * window.scale_factor());
     }
 
     // The kinds that come in numbers (keys, buttons, wheel steps) are made in
@@ -437,6 +439,8 @@ public:
                         SDL_free(e.drop.file);
                     }
                     break;
+                // A dragged text is taken by nothing, but its copy is ours to free.
+                case SDL_DROPTEXT: SDL_free(e.drop.file); break;
                 case SDL_DROPCOMPLETE:
                     out.emplace_back(std::in_place_type<WindowEvent>, e.drop.windowID, WindowFileHoverEnded{});
                     break;

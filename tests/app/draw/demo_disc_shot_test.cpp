@@ -384,6 +384,48 @@ TEST_F(DemoDiscShot, AMatchInTheDemoArenaDrawsTheRoomAndABot) {
     }
 }
 
+// The pixel of a point of the virtual screen through the right anchor,
+// which keeps the 4:3 shape from the picture's right edge.
+Pixel right_pixel(float x, float y) {
+    const double aspect = double{render::SHOT_WIDTH} / render::SHOT_HEIGHT;
+    const double ndc = 1.0 - (512.0 - x) / (192.0 * aspect);
+    return {static_cast<std::uint32_t>((ndc + 1) / 2 * render::SHOT_WIDTH),
+            static_cast<std::uint32_t>(y / 448.0 * render::SHOT_HEIGHT)};
+}
+
+// A match's HUD over the arena: the radar's background (the disc's white
+// radar texture at its own size, drawn at the top right of the safe area
+// in 127/128 grey at alpha 127/128) and the health bar at the lower left
+// (the frame in grey, the fill over it in the colour of the printed health's
+// band), each over the world the HUD leaves bare just beside it.
+TEST_F(DemoDiscShot, AMatchShowsTheRadarAtTheTopRightAndTheHealthBarAtTheLowerLeft) {
+    const std::filesystem::path png = dir_.path() / "match_hud.png";
+    const test::GameRun run = shot({ARENA, "--mp", "--frame", "60"}, png);
+    const std::string_view printed = "after 60 ticks, health ";
+    const std::size_t line = run.out.find(printed);
+    ASSERT_NE(line, std::string::npos) << run.out;
+    const float health = std::stof(run.out.substr(line + printed.size()));
+    const std::optional<test::DecodedPng> picture = test::read_png(png);
+    ASSERT_TRUE(picture);
+    constexpr float A = 127.0f / 128.0f, GREY = 127.0f / 128.0f;
+
+    const float size = static_cast<float>(demo::ARENA_RADAR_SIZE);
+    const float radar_x = 496.0f - size, radar_y = 16.0f;
+    const Rgba beside = at(*picture, right_pixel(radar_x - 6.0f, radar_y + size / 2));
+    const Rgba radar = at(*picture, right_pixel(radar_x + size / 2, radar_y + size / 2));
+    EXPECT_LE(distance(radar, over({0.9921875f, 0.9921875f, 0.9921875f}, 0.9921875f, beside)), 3)
+        << int{radar[0]} << "," << int{radar[1]} << "," << int{radar[2]};
+
+    const float f = std::max(health / 100.0f, 0.0f);
+    const std::uint32_t band = f >= 0.5f ? 0x52A88B : f >= 0.2f ? 0xC6984E : 0x9D1912;
+    const float fill_end = 16.0f + std::min(std::floor(f * 128.0f), 128.0f);
+    ASSERT_GT(fill_end, 20.0f) << health;
+    const Rgba world = at(*picture, virtual_pixel(20.0f, 410.0f, true));
+    const Rgba frame = over({GREY, GREY, GREY}, A, world);
+    const Rgba fill = at(*picture, virtual_pixel((16.0f + fill_end) / 2, 424.0f, true));
+    EXPECT_LE(distance(fill, over(rgb(band), A, frame)), 3) << int{fill[0]} << "," << int{fill[1]} << "," << int{fill[2]};
+}
+
 // --dev-page draws the panel open on its page over the shot, after the HUD:
 // a point of the title box (HUD x 190, y 22, clear of its text, drawn for
 // 16:9 with the left anchor) is the same shot without the option with the

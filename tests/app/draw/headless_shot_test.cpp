@@ -1,6 +1,5 @@
 // The pieces of the headless shot that act on the level before its picture:
-// the page's animated picture, the keypad presses, the tick switches and the
-// input aids.
+// the page's animated picture, the tick switches and the input aids.
 #include "app/draw/headless_shot.hpp"
 
 #include <string>
@@ -57,60 +56,6 @@ TEST(HeadlessShot, APageDrawsTheAnimatedPictureIntoItsTextureWhenTheSizesMatch) 
         for (int i = 0; i < 3; ++i) expected.step();
         EXPECT_EQ(level.scene.named_textures[0].second.pixels, before);
         EXPECT_EQ(level.scene.named_textures[1].second.pixels, row.replaced ? expected.to_rgba() : before);
-    }
-}
-
-TEST(HeadlessShot, AKeypadPressNeedsAKindZeroLockAndDigitsAndOpensItWithItsCode) {
-    struct Row {
-        std::uint32_t lock;
-        std::string digits;
-        std::string error;  // empty: pressed
-        bool opened;
-    };
-    const std::vector<Row> rows = {
-        {0, "1234", "", true}, {0, "", "", true},   {0, "1111", "", false}, {0, "12a4", "--keypad: digits only", false},
-        {1, "1", "no such kind-0 lock", false},  {5, "1", "no such kind-0 lock", false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.lock) + ":" + row.digits);
-        sim::Sim s;
-        objects::Lock keypad;
-        keypad.code = 1234;
-        objects::Lock other;
-        other.lock_kind = 1;
-        s.drones.locks.locks = {keypad, other};
-        const std::expected<void, Error> pressed = press_keypad(s, row.lock, row.digits);
-        EXPECT_EQ(pressed ? std::string() : pressed.error().message(), row.error);
-        EXPECT_EQ(s.drones.locks.locks[0].opened, row.opened);
-    }
-}
-
-TEST(HeadlessShot, AKeypadNumberCountsTheKindZeroLocksAloneAndKeepsTheDigitsBeforeANonDigit) {
-    struct Row {
-        std::uint32_t lock;
-        std::string digits;
-        std::string error;
-        std::uint8_t entered;  // on the third lock
-        bool opened;
-    };
-    const std::vector<Row> rows = {
-        {0, "1234", "", 4, true},
-        {0, "12a", "--keypad: digits only", 2, false},
-        {1, "1234", "no such kind-0 lock", 0, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.lock) + ":" + row.digits);
-        sim::Sim s;
-        // The level's only keypad lock is its third.
-        objects::Lock other;
-        other.lock_kind = 1;
-        objects::Lock keypad;
-        keypad.code = 1234;
-        s.drones.locks.locks = {other, other, keypad};
-        const std::expected<void, Error> pressed = press_keypad(s, row.lock, row.digits);
-        EXPECT_EQ(pressed ? std::string() : pressed.error().message(), row.error);
-        EXPECT_EQ(s.drones.locks.locks[2].digits, row.entered);
-        EXPECT_EQ(s.drones.locks.locks[2].opened, row.opened);
     }
 }
 

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/mp/mp_state.hpp"
 #include "game/sim/sim.hpp"
 #include "scene/scene.hpp"
+#include "ui/mp_hud_draw.hpp"
 
 namespace gw::app {
 namespace {
@@ -63,6 +65,44 @@ TEST(HudInputs, ReadTheLocalPlayerAndTheHudFeed) {
     EXPECT_EQ(in.keypad->count, 2u);
     sim.player.weapon.switch_state = player::switch_state::DRAW;
     EXPECT_TRUE(hud_inputs(scene).weapon_change);
+}
+
+// A match hands the HUD its scoreboard, once, for the local slot, and where
+// each other slot in play has its eye; a slot out of the match or without a
+// body has no tag.
+TEST(HudInputs, AMatchReadsItsScoreboardAndWhereTheTagsHang) {
+    scene::Scene scene;
+    sim::Sim& sim = scene.sim.emplace();
+    MatchStart setup;
+    setup.humans = 2;
+    setup.bots = 1;
+    setup.duration = -1;
+    setup.slots[1].name = "Al";
+    setup.slots[1].health_bonus = 50;
+    setup.slots[1].map_markers = 0;
+    setup.slots[1].team = 1;
+    sim.mp = mp::MpState::create(setup);
+    sim.mp->local_slot = 1;
+    for (const std::size_t k : {0u, 1u, 5u}) {
+        sim.slots[k].body.emplace();
+        sim.slots[k].body->position = {static_cast<float>(k), 2.0f, 3.0f};
+    }
+    const ui::HudInputs in = hud_inputs(scene);
+    EXPECT_TRUE(in.multiplayer);
+    ASSERT_TRUE(in.match);
+    const ui::MatchHud& m = *in.match;
+    EXPECT_EQ(m.local, 1u);
+    EXPECT_FALSE(m.radar);
+    EXPECT_EQ(m.board, mp::MpHud::scoreboard(*sim.mp, 1, false));
+    EXPECT_EQ(m.board.rows.size(), 3u);
+    EXPECT_EQ(m.health_bonus, 50u);
+    EXPECT_EQ(m.own_team, 1u);
+    EXPECT_EQ(m.second_limit, 0xFFFFFFFFu);
+    EXPECT_EQ(m.names.names[1], std::optional<std::string>("Al"));
+    ASSERT_TRUE(m.tag_points[0]);
+    EXPECT_EQ(*m.tag_points[0], player::local_slot_points(sim.slots[0]).eye);
+    EXPECT_FALSE(m.tag_points[2]);  // the bot's slot has no body
+    EXPECT_FALSE(m.tag_points[5]);  // beyond the match's three slots
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 #include "app/draw/mp_harness.hpp"
 
 #include <filesystem>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "game/mp/mp_state.hpp"
 #include "game/sim/sim.hpp"
 #include "game/world/body.hpp"
 #include "support/scene/regression_kit.hpp"
@@ -190,6 +194,59 @@ TEST(MpHarness, TheDuelAidSetsTheSlotsUpBeforeTheFirstTick) {
     const test::ScopedVariable turn("GW_MP_FACE_TURN1", "0.5");
     const Driven turned = drive("", 2);
     EXPECT_NEAR(turned.heading_1 - plain.heading_1, 0.5f, 1e-4f);
+}
+
+TEST(MpHarness, TheOrbitCameraLooksAtAPersonsSlotRecordOrPastThePeopleAtABot) {
+    struct Row {
+        const char* name;
+        std::uint32_t humans;
+        std::uint32_t look_slot;
+        std::optional<Vec3> camera;  // none: no drawn body
+        float root_y, cc;            // the shot line's slot 1
+    };
+    // A person in slot 1 stands at (1, 2, 3) facing +z with a height of 1;
+    // a bot in slot 1 has its eye at (1, 2.7, 3), a yaw of a quarter turn
+    // (facing +z too) and no height of its own (1.0347).
+    const std::vector<Row> rows = {
+        {"person", 2, 1, Vec3{1.0f, 2.2f, 5.5f}, 2.0f, 1.0f},
+        {"bot", 1, 1, Vec3{1.0f, 2.0f - 1.0347f + 1.2f, 5.5f}, 2.0f, 1.0347f},
+        {"local slot", 2, 0, std::nullopt, 2.0f, 1.0f},
+        {"no bot of the slot", 1, 2, std::nullopt, 2.0f, 1.0347f},
+        {"past slot 15", 1, 16, std::nullopt, 2.0f, 1.0347f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim::Sim s;
+        s.mp.emplace();
+        s.mp->setup.humans = row.humans;
+        world::Body person;
+        person.position = {1.0f, 2.0f, 3.0f};
+        person.eye_height = 1.0f;
+        s.slots[1].body = person;
+        mp::MpBot bot;
+        bot.slot = 1;
+        bot.position = {1.0f, 2.7f, 3.0f};
+        bot.yaw = std::numbers::pi_v<float> / 2.0f;
+        bot.body.eye_height = 0.0f;
+        s.mp->bots = {bot, bot};
+        s.mp->bots[1].slot = 16;
+        HarnessLook look;
+        look.slot = row.look_slot;
+        const std::optional<CameraState> camera = harness_look_camera(s, look);
+        ASSERT_EQ(camera.has_value(), row.camera.has_value());
+        if (camera) {
+            EXPECT_NEAR(camera->position.x, row.camera->x, 1e-5f);
+            EXPECT_NEAR(camera->position.y, row.camera->y, 1e-5f);
+            EXPECT_NEAR(camera->position.z, row.camera->z, 1e-5f);
+            EXPECT_NEAR(camera->yaw, std::numbers::pi_v<float>, 1e-5f);  // back toward the body
+            EXPECT_EQ(camera->fov, HARNESS_FOV);
+        }
+        EXPECT_TRUE(harness_shot_line(s, 1).ends_with(fmt::format(" root y {:.3f} cc {:.3f}\n", row.root_y, row.cc)));
+    }
+    // Without a match: no camera, and the line's slot 1 stands nowhere.
+    const sim::Sim alone;
+    EXPECT_FALSE(harness_look_camera(alone, HarnessLook{}).has_value());
+    EXPECT_TRUE(harness_shot_line(alone, 1).ends_with(" root y 0.000 cc 1.035\n"));
 }
 
 TEST(MpHarness, AShotTickWritesItsPictureAndLineAndABodilessSlotWritesNeither) {

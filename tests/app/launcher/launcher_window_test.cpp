@@ -34,7 +34,7 @@
 #include "support/render/png_reader.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
-#include "support/x11/window_pixels.hpp"
+#include "support/x11/x11_windows.hpp"
 
 namespace gw::app {
 namespace {

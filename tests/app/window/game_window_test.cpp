@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -264,6 +265,58 @@ TEST(GameWindow, MinimiseRestoreKeysAndRedrawsBecomeTheirEvents) {
                                         "Digit0 down", "Numpad9 down", "Unidentified down", "redraw"}));
     EXPECT_FALSE(window->redraw_requested());
     EXPECT_EQ(window_events(), std::vector<std::string>{});
+}
+
+// The texts SDL hands over with its events are the taker's to free: a watch
+// on SDL's free, which passes every call on, tells whether one was.
+std::atomic<void*> watched_text{nullptr};
+std::atomic<bool> watched_text_freed{false};
+SDL_free_func sdl_free = nullptr;
+
+void watching_free(void* p) {
+    if (p != nullptr && p == watched_text.load()) watched_text_freed = true;
+    sdl_free(p);
+}
+
+// A drop as SDL reports it: its begin and end stand for the hover, a file
+// becomes its path, and a dragged text, which nothing takes, is still freed.
+TEST(GameWindow, DropsBecomeTheirEventsAndADroppedTextIsFreed) {
+    GW_NEED_DISPLAY();
+    auto windows = platform::open_sdl_window_system();
+    auto made = windows->create_window({.title = "drops", .inner_size = std::pair(320u, 240u)});
+    ASSERT_TRUE(made) << made.error();
+    std::shared_ptr<platform::Window> window = *made;
+    (void)windows->poll_events();
+    SDL_malloc_func sdl_malloc = nullptr;
+    SDL_calloc_func sdl_calloc = nullptr;
+    SDL_realloc_func sdl_realloc = nullptr;
+    SDL_GetMemoryFunctions(&sdl_malloc, &sdl_calloc, &sdl_realloc, &sdl_free);
+    ASSERT_EQ(SDL_SetMemoryFunctions(sdl_malloc, sdl_calloc, sdl_realloc, watching_free), 0);
+    const auto push_drop = [&](Uint32 type, char* text) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.windowID = window->id();
+        e.drop.file = text;
+        SDL_PushEvent(&e);
+    };
+    char* text = SDL_strdup("some dragged words");
+    watched_text = text;
+    push_drop(SDL_DROPBEGIN, nullptr);
+    push_drop(SDL_DROPTEXT, text);
+    push_drop(SDL_DROPFILE, SDL_strdup("/discs/x9.iso"));
+    push_drop(SDL_DROPCOMPLETE, nullptr);
+    std::vector<std::string> seen;
+    for (const platform::Event& event : windows->poll_events()) {
+        const auto* w = std::get_if<platform::WindowEvent>(&event);
+        if (!w || w->window != window->id()) continue;
+        if (std::holds_alternative<platform::WindowFileHovered>(w->kind)) seen.push_back("hovered");
+        if (const auto* f = std::get_if<platform::WindowFileDropped>(&w->kind)) seen.push_back("dropped " + f->path);
+        if (std::holds_alternative<platform::WindowFileHoverEnded>(w->kind)) seen.push_back("hover ended");
+    }
+    SDL_SetMemoryFunctions(sdl_malloc, sdl_calloc, sdl_realloc, sdl_free);
+    watched_text = nullptr;
+    EXPECT_EQ(seen, (std::vector<std::string>{"hovered", "dropped /discs/x9.iso", "hover ended"}));
+    EXPECT_TRUE(watched_text_freed.load());
 }
 
 // The pointer and keys as the desktop sends them into the real window reach

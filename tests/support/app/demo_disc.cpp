@@ -356,11 +356,13 @@ void arena_placements(kit::LevelKit& kit, std::size_t main) {
                          .params = {{0, static_cast<std::uint32_t>(k % 2)}}});
     }
     kit.place(main, {.kind_word = 0x26, .position = {30, 0, 0}, .entity_id = DOOR_MODEL, .params = {{0, 9}, {1, 0}}});
+    // White and opaque like the HUD sheet, so a test knows each pixel the
+    // match's HUD draws with them; the radar is the size it is probed at.
     for (std::size_t t = 0; t + 1 < ARENA_HUD_TEXTURE_IDS.size(); ++t) {
         TextureSpec spec;
-        spec.width = 4;
-        spec.height = 4;
+        spec.width = spec.height = ARENA_HUD_TEXTURE_IDS[t] == ARENA_RADAR ? ARENA_RADAR_SIZE : 4;
         spec.id = ARENA_HUD_TEXTURE_IDS[t];
+        spec.stored_palette.assign(16, HUD_SHEET_TEXEL);
         kit.texture(main, spec);
     }
 }

@@ -80,6 +80,8 @@ inline constexpr std::uint16_t MATCH_SCRIPT_LENGTH = 0x2A;
 inline constexpr std::array<std::uint32_t, 16> ARENA_HUD_TEXTURE_IDS{
     0x03000088, 0x0300016F, 0x03000180, 0x03000182, 0x03000185, 0x03000186, 0x03000187, 0x03000188,
     0x03000189, 0x0300018A, 0x0300018B, 0x0300018C, 0x03000170, 0x03000171, 0x03000172, 0x03000005};
+// The radar's background among them, and its size in texels (and so on the virtual screen).
+inline constexpr std::uint32_t ARENA_RADAR = 0x03000088, ARENA_RADAR_SIZE = 32;
 // The exit level of `demo_exit_disc_parts`: one room, one '$' start, and a
 // switch whose message is the level exit to LEVEL_ID. An all-of trigger over
 // no channels sets the switch's use channel on its first step, so the exit

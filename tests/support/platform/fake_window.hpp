@@ -98,13 +98,9 @@ public:
         const platform::WindowAttributes& attributes) override;
     std::vector<platform::Event> poll_events() override;
     std::optional<platform::DesktopRect> monitor_rect(const platform::Window&) const override { return monitor; }
-    std::optional<Monitor> primary_monitor() override {
+    std::optional<Monitor> monitor_of(const platform::Window*) override {
         if (!monitor) return std::nullopt;
         return Monitor{*monitor, dpi};
-    }
-    std::optional<float> monitor_dpi(const platform::Window&) const override {
-        if (!dpi) return std::nullopt;
-        return static_cast<float>(*dpi);
     }
     std::unique_ptr<platform::GamepadReader> gamepad_reader() override {
         ++gamepad_asks;

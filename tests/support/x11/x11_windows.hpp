@@ -1,16 +1,20 @@
 // Another process's windows on the virtual display, seen as a desktop's
 // tools see them: found by title, their place, whether they are mapped,
-// their pixels, and a close request or a key sent to them.
+// their pixels as the server holds them, and a close request or a key sent
+// to them.
 //
 // The X headers stay in the source: their macros must not reach the tests.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace gw::test {
 
@@ -44,5 +48,21 @@ private:
     explicit X11Windows(std::unique_ptr<Connection> connection);
     std::unique_ptr<Connection> connection_;
 };
+
+struct X11Window {
+    std::uint64_t id = 0;
+    std::int32_t x = 0, y = 0;  // on the root window
+    std::uint32_t width = 0, height = 0;
+    std::optional<std::uint32_t> pid;  // _NET_WM_PID, when set
+};
+
+// The first viewable window titled `title` (with that pid, when given),
+// asked again until it shows or `limit` has passed.
+std::expected<X11Window, std::string> wait_for_x11_window(std::string_view title, std::optional<std::uint32_t> pid,
+                                                          std::chrono::milliseconds limit);
+// Whether any viewable window titled `title` is on the display now.
+bool x11_window_shown(std::string_view title);
+// The window's pixels as RGB bytes, rows top to bottom.
+std::expected<std::vector<std::uint8_t>, std::string> x11_window_rgb(const X11Window& window);
 
 }  // namespace gw::test
