@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/console_convert.hpp"
+#include "core/text.hpp"
 #include "ui/menu_aids.hpp"
 
 namespace gw::ui {
@@ -327,6 +328,12 @@ void menu_hint_line(render::DrawList2d& list, const HudFont& font, std::string_v
                               shadow ? std::optional<Rgba>(render::black_shadow(colour)) : std::nullopt, scale);
         }
     }
+}
+
+std::string menu_player_label(std::string_view name, std::uint64_t slot) {
+    const std::string_view trimmed = trim_white_space(name);
+    if (trimmed.empty() || trimmed == "player") return fmt::format("Player {}", slot + 1);
+    return std::string(name);
 }
 
 }  // namespace gw::ui

@@ -110,4 +110,9 @@ std::optional<ButtonGlyph> button_glyphs(char letter);
 void menu_hint_line(render::DrawList2d& list, const HudFont& font, std::string_view text, float band_x, float y,
                     render::Rgba colour, std::optional<float> left_x, bool shadow);
 
+// The name a player slot shows: "Player " and the slot's number from 1 when
+// the name is blank or is the word "player" (lower case) once trimmed, else
+// the name as given, spaces and all.
+std::string menu_player_label(std::string_view name, std::uint64_t slot);
+
 }  // namespace gw::ui
