@@ -1,6 +1,7 @@
 // The level's per-frame answer to Kade through the scene's own step: a door
 // that opens at a touch opens when Kade walks into it, with its sound; a
-// monitor Kade's eye reaches switches to its first camera.
+// monitor Kade's eye reaches switches to its first camera; a trigger that
+// Kade's eye reaches is touched in the same tick.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "scene/scene_step.hpp"
 #include "support/game/objects/door_kit.hpp"
 #include "support/game/objects/pick_kit.hpp"
+#include "support/game/objects/trigger_kit.hpp"
 #include "support/game/tick/tick_kit.hpp"
 
 namespace gw::scene {
@@ -84,6 +86,23 @@ TEST(PlayerInteractionsStep, AMonitorKadesEyeReachesShowsItsFirstCamera) {
         if (shown) {
             EXPECT_EQ(shown->camera, 0u);
         }
+    }
+}
+
+TEST(PlayerInteractionsStep, TheEyePointTouchesTheTriggersInTheSameTick) {
+    constexpr std::uint8_t CHANNEL = 40;
+    for (const bool in_reach : {true, false}) {
+        SCOPED_TRACE(in_reach);
+        // The unit box's top lies within the use reach of the eye above its middle.
+        Scene s = kade_on_floor(in_reach ? Vec3{0.5f, 0, 0.5f} : Vec3{6, 0, 6});
+        script::Trigger enter = test::volume_trigger(1, test::unit_cube(), 4);
+        enter.origin = 0;
+        enter.channel = CHANNEL;
+        s.sim->drones.triggers = {enter};
+
+        step_once(s);
+        EXPECT_EQ(s.sim->drones.channels.value(CHANNEL), in_reach ? 1 : 0);
+        EXPECT_EQ(s.sim->drones.triggers[0].done, in_reach ? 1 : 0);
     }
 }
 

@@ -163,7 +163,8 @@ void player_tick(PlayerSim& sim, Vec3 base_point, Vec3 body_point, Vec3 eye, Vec
     mark(sim, 13);
     // The level answers the player's eye every frame: the doors, use objects,
     // keypad panels and monitors it reaches, and the use point that the
-    // guard tick's trigger pass tests next.
+    // guard tick's trigger pass tests next. The level load gives no door a
+    // use-pick, so no picks are lent.
     if (sim.world != nullptr)
         ai::player_interactions(sim.drones, {*sim.world, sim.sounds, {}}, ctx.eye, {}, sim.drones.frame_counter,
                                 ctx.base_point, std::nullopt);

@@ -34,7 +34,7 @@ struct InteractionContext {
 void raise_channel(Drones& d, std::uint8_t channel);
 
 // Once per frame: the doors, the use point, use objects, keypad panels (their
-// state kept in `d.panels`) and monitors (switching among the level's
+// state kept in `d.panel_board`) and monitors (switching among the level's
 // cameras) answer the player's eye point + `offset`.
 void player_interactions(Drones& d, const InteractionContext& ctx, Vec3 eye, Vec3 offset, std::uint32_t frame,
                          Vec3 player, std::optional<std::vector<std::uint8_t>> trigger_mask);
