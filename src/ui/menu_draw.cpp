@@ -7,6 +7,8 @@
 #include "ui/list_rows.hpp"
 #include "ui/menu_aids.hpp"
 #include "ui/menu_pieces.hpp"
+#include "ui/pages_records.hpp"
+#include "ui/pause_page.hpp"
 #include "ui/row_labels.hpp"
 
 namespace gw::ui {
@@ -72,8 +74,12 @@ void draw_message_box(DrawList2d& list, const MenuState& menu, const MenuFonts& 
 // is not built yet, and the pages with nothing of their own, add nothing.
 void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const TextTable* text,
                const MenuColours& colours) {
-    (void)list, (void)menu, (void)fonts, (void)text, (void)colours;
     switch (menu.page) {
+        case Page::Pause:
+            draw_pause_page(list, menu, fonts.body, text, colours.text, colours.highlight, colours.half);
+            return;
+        case Page::Results: draw_results_page(list, menu, fonts, text, colours); return;
+        case Page::Stats: draw_stats_page(list, menu, fonts, text); return;
         case Page::Start:
         case Page::Main:
         case Page::Codename:
@@ -85,9 +91,6 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::Gadgets:
         case Page::Weapons:
         case Page::Options:
-        case Page::Pause:
-        case Page::Results:
-        case Page::Stats:
         case Page::CnSelect:
         case Page::CnMenu:
         case Page::CnControls:

@@ -16,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "app/draw/screen_cover.hpp"
+#include "app/draw/shot_hud.hpp"
 #include "app/entry/game_main.hpp"
 #include "app/load/loader.hpp"
 #include "render/offscreen_shot.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
+#include "support/render/draw_list_kit.hpp"
 #include "support/render/lavapipe.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/temp_dir.hpp"
@@ -121,6 +123,78 @@ TEST(MenuFrameShot, APendingNoticeLaysTheMessageBoxOverThePage) {
                 over(ui::menu_colour::BOX_PANEL, over(ui::menu_colour::BOX_DIM, backdrop_at_panel)));
     const Colour backdrop_below = over(ui::menu_colour::BACKDROP, at(plain->rgba, below_panel));
     expect_near(at(boxed->rgba, below_panel), over(ui::menu_colour::BOX_DIM, backdrop_below));
+}
+
+// The paused game through the program: `--page pause` over the demo level
+// lays the Pause panel (its placeholder box: the demo disc has no panel
+// sprite) over the game and its HUD, with the MISSION tab title in the
+// selected tab colour. Where the page's pieces and a HUD item stand is read
+// from the same frames built here from the loaded level's fonts and texts.
+TEST(MenuFrameShot, ThePausePageLiesOverTheHudWithTheMissionTabSelected) {
+    if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
+    const test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir, test::demo_hud_sheet_disc_parts()).string();
+    const auto take = [&](const std::vector<std::string>& extra, const std::string& name) {
+        const std::filesystem::path png = dir.path() / name;
+        std::vector<std::string> all{iso, test::demo::LEVEL, "--shot", png.string()};
+        all.insert(all.end(), extra.begin(), extra.end());
+        const test::GameRun run = test::run_game(GW_PROGRAM, dir, all, test::GPU_RUN);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(test::holds(run.out + run.err, "GPU error:")) << run.err;
+        return test::read_png(png);
+    };
+    const std::optional<test::DecodedPng> plain = take({}, "plain.png");
+    const std::optional<test::DecodedPng> paused = take({"--page", "pause"}, "pause.png");
+    ASSERT_TRUE(plain && paused);
+
+    std::expected<LoadedLevel, Error> level = load_level_default(iso, test::demo::LEVEL, false);
+    ASSERT_TRUE(level) << level.error().message();
+    ASSERT_TRUE(level->scene.hud_sprites && level->scene.sim);
+    const TextTable* text = level->text_table ? &*level->text_table : nullptr;
+    ui::MenuState menu = ui::MenuState::reset(false);
+    menu.page = ui::Page::Pause;
+    // Read at 4:3, where the decoded rectangles are of the virtual screen.
+    const std::vector<test::DecodedItem> page = test::decode_frame(draw_front_end(menu, *level, text, 4.0f / 3.0f));
+    const std::vector<test::DecodedItem> hud = test::decode_frame(
+        shot_hud_draw_list(level->scene, level->scene.sim->drones.level_id, 4.0f / 3.0f, std::nullopt, false, text));
+
+    // The placeholder box over the panel's rectangle (640 × 480: (45, 107), 550 × 266).
+    constexpr render::Rgba BROWN{0.234375f, 0.140625f, 0.125f, 0.8125f};
+    constexpr double TO_X = 512.0 / 640.0, TO_Y = 448.0 / 480.0;
+    const auto in_panel = [&](double x, double y) {
+        return x > 45 * TO_X && x < 595 * TO_X && y > 107 * TO_Y && y < 373 * TO_Y;
+    };
+    const auto covered_by_page = [&](double x, double y) {
+        return std::ranges::any_of(page, [&](const test::DecodedItem& i) {
+            return !(i.colour == BROWN) && x >= i.x - 2 && x <= i.x + i.width + 2 && y >= i.y - 2 &&
+                   y <= i.y + i.height + 2;
+        });
+    };
+    const Pixel clear = centre_pixel(60, 250);
+    ASSERT_FALSE(covered_by_page(60, 250));
+    expect_near(at(paused->rgba, clear), over(BROWN, at(plain->rgba, clear)));
+
+    // The MISSION title's first glyph, in the selected tab colour over the box.
+    constexpr render::Rgba TAB_SELECTED{0.9765625f, 0.8515625f, 0.6953125f, 0.9921875f};
+    const auto glyph = std::ranges::find_if(page, [&](const test::DecodedItem& i) { return i.colour == TAB_SELECTED; });
+    ASSERT_NE(glyph, page.end());
+    const double gx = glyph->x + glyph->width / 2, gy = glyph->y + glyph->height / 2;
+    EXPECT_LT(gx, 110.0);  // the title is centred on x 110
+    const Pixel g = centre_pixel(gx, gy);
+    expect_near(at(paused->rgba, g), over(TAB_SELECTED, over(BROWN, at(plain->rgba, g))));
+
+    // A HUD item clear of the page's pieces: the paused picture keeps it,
+    // under the box where the panel covers it.
+    const auto item = std::ranges::find_if(hud, [&](const test::DecodedItem& i) {
+        const double x = i.x + i.width / 2, y = i.y + i.height / 2;
+        return i.width >= 2 && i.height >= 2 && i.colour.a > 0.25f && x > 0 && x < 512 && y > 0 && y < 448 &&
+               !covered_by_page(x, y);
+    });
+    ASSERT_NE(item, hud.end()) << "the demo level's HUD draws nothing clear of the page";
+    const double hx = item->x + item->width / 2, hy = item->y + item->height / 2;
+    const Pixel h = centre_pixel(hx, hy);
+    SCOPED_TRACE(testing::Message() << "HUD pixel " << h.x << "," << h.y);
+    expect_near(at(paused->rgba, h), in_panel(hx, hy) ? over(BROWN, at(plain->rgba, h)) : at(plain->rgba, h));
 }
 
 }  // namespace
