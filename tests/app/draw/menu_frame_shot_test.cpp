@@ -127,8 +127,8 @@ TEST(MenuFrameShot, APendingNoticeLaysTheMessageBoxOverThePage) {
 
 // The paused game through the program: `--page pause` over the demo level
 // lays the Pause panel (its placeholder box: the demo disc has no panel
-// sprite) over the game and its HUD, with the MISSION tab title in the
-// selected tab colour. Where the page's pieces and a HUD item stand is read
+// sprite, which lies in front of the page's texts) over the game and its
+// HUD, with the MISSION tab title in the selected tab colour. Where the page's pieces and a HUD item stand is read
 // from the same frames built here from the loaded level's fonts and texts.
 TEST(MenuFrameShot, ThePausePageLiesOverTheHudWithTheMissionTabSelected) {
     if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
@@ -171,17 +171,21 @@ TEST(MenuFrameShot, ThePausePageLiesOverTheHudWithTheMissionTabSelected) {
         });
     };
     const Pixel clear = centre_pixel(60, 250);
+    SCOPED_TRACE("the panel's box");
     ASSERT_FALSE(covered_by_page(60, 250));
     expect_near(at(paused->rgba, clear), over(BROWN, at(plain->rgba, clear)));
 
-    // The MISSION title's first glyph, in the selected tab colour over the box.
+    // The MISSION title's first glyph in the selected tab colour, under the
+    // placeholder box (layer -5 lies in front of the texts' -2).
     constexpr render::Rgba TAB_SELECTED{0.9765625f, 0.8515625f, 0.6953125f, 0.9921875f};
     const auto glyph = std::ranges::find_if(page, [&](const test::DecodedItem& i) { return i.colour == TAB_SELECTED; });
     ASSERT_NE(glyph, page.end());
     const double gx = glyph->x + glyph->width / 2, gy = glyph->y + glyph->height / 2;
     EXPECT_LT(gx, 110.0);  // the title is centred on x 110
     const Pixel g = centre_pixel(gx, gy);
-    expect_near(at(paused->rgba, g), over(TAB_SELECTED, over(BROWN, at(plain->rgba, g))));
+    SCOPED_TRACE(testing::Message() << "the tab title's glyph at " << gx << "," << gy << " " << glyph->width << "x"
+                                    << glyph->height);
+    expect_near(at(paused->rgba, g), over(BROWN, over(TAB_SELECTED, at(plain->rgba, g))));
 
     // A HUD item clear of the page's pieces: the paused picture keeps it,
     // under the box where the panel covers it.
