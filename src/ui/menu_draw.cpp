@@ -8,6 +8,7 @@
 #include "ui/menu_aids.hpp"
 #include "ui/menu_pieces.hpp"
 #include "ui/pages_records.hpp"
+#include "ui/pages_story.hpp"
 #include "ui/pause_page.hpp"
 #include "ui/row_labels.hpp"
 
@@ -80,6 +81,10 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
             return;
         case Page::Results: draw_results_page(list, menu, fonts, text, colours); return;
         case Page::Stats: draw_stats_page(list, menu, fonts, text); return;
+        case Page::Credits:
+        case Page::ParisEnum:
+        case Page::GwBonus:
+        case Page::CheatMedal: draw_story_page(list, menu, fonts, text); return;
         case Page::Start:
         case Page::Main:
         case Page::Codename:
@@ -117,10 +122,6 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::MpNetJoin:
         case Page::MpLobby:
         case Page::MpOnlineLobby:
-        case Page::Credits:
-        case Page::ParisEnum:
-        case Page::GwBonus:
-        case Page::CheatMedal:
             return;
         case Page::Intro:
         case Page::EstHero:
