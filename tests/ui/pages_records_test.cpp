@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/render/draw_list_kit.hpp"
+#include "support/ui/menu_draw_kit.hpp"
 #include "support/ui/numbered_texts.hpp"
 #include "ui/menu_pieces.hpp"
 #include "ui/pause_page.hpp"
@@ -21,27 +21,12 @@ namespace {
 
 using test::DecodedItem;
 
-constexpr std::uint64_t SHEET_KEY = 1;
-constexpr std::uint32_t SHEET_WIDTH = 512;
 constexpr render::Rgba BROWN{0.234375f, 0.140625f, 0.125f, 0.8125f};
-
-struct Rig {
-    HudFont font = test::kit_font();
-    std::vector<render::HudSprite> sprites = {test::kit_font_sheet(render::HUD_TEXT_SHEET)};
-    MenuFonts fonts{font, font, nullptr};
-
-    std::vector<DecodedItem> draw(MenuState& menu, const TextTable* text = nullptr) const {
-        return test::decode_frame(draw_menu(menu, fonts, text, sprites, 4.0f / 3.0f));
-    }
-};
-
+using Rig = test::MenuDrawRig;
+using test::items_in;
+std::string text_in(const std::vector<DecodedItem>& items, render::Rgba colour) { return test::glyphs_in(items, colour); }
 std::vector<DecodedItem> in_colour(const std::vector<DecodedItem>& items, render::Rgba colour) {
-    std::vector<DecodedItem> kept;
-    std::ranges::copy_if(items, std::back_inserter(kept), [&](const DecodedItem& i) { return i.colour == colour; });
-    return kept;
-}
-std::string text_in(const std::vector<DecodedItem>& items, render::Rgba colour) {
-    return test::glyph_text(in_colour(items, colour), SHEET_KEY, SHEET_WIDTH);
+    return items_in(items, colour);
 }
 
 MenuState results_menu(bool failed) {
@@ -141,10 +126,10 @@ TEST(StatsPage, TheTableHasTheHeaderThenOneRowPerEntryWithTheIndentedLabelMovedI
     const std::vector<DecodedItem> items = rig.draw(menu);
     EXPECT_EQ(text_in(items, menu_colour::WHITE), "Killsabc");
     const std::vector<DecodedItem> text = in_colour(items, menu_colour::TEXT);
-    const std::string read = test::glyph_text(text, SHEET_KEY, SHEET_WIDTH);
+    const std::string read = test::glyph_text(text, test::MENU_SHEET_KEY, test::MENU_SHEET_WIDTH);
     EXPECT_NE(read.find("CategoryCurrentTargetTOTALShotsdef"), std::string::npos) << read;
     const auto first_at = [&](float top) {
-        return std::ranges::find_if(text, [&](const DecodedItem& i) { return i.key == SHEET_KEY && i.y == top; });
+        return std::ranges::find_if(text, [&](const DecodedItem& i) { return i.key == test::MENU_SHEET_KEY && i.y == top; });
     };
     const auto third = first_at(std::trunc(73.0f + 19.8f * 3.0f) - 10.0f);
     ASSERT_NE(third, text.end());

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/render/draw_list_kit.hpp"
+#include "support/ui/menu_draw_kit.hpp"
 #include "support/ui/numbered_texts.hpp"
 #include "ui/menu_draw.hpp"
 #include "ui/menu_pieces.hpp"
@@ -23,8 +23,6 @@ namespace {
 
 using test::DecodedItem;
 
-constexpr std::uint64_t SHEET_KEY = 1;
-constexpr std::uint32_t SHEET_WIDTH = 512;
 constexpr render::Rgba TAB_SELECTED{0.9765625f, 0.8515625f, 0.6953125f, 0.9921875f};
 constexpr render::Rgba HELP{0.1015625f, 0.0703125f, 0.03125f, 0.9921875f};
 constexpr render::Rgba MARK{0.9921875f, 0.765625f, 0.2421875f, 0.9921875f};
@@ -41,10 +39,8 @@ std::string words(std::size_t n, char first = 'A') {
     return out;
 }
 
-struct Rig {
-    HudFont font = test::kit_font();
-    std::vector<render::HudSprite> sprites = {test::kit_font_sheet(render::HUD_TEXT_SHEET)};
-
+// The page alone, without the frame's backdrop choice and message box.
+struct Rig : test::MenuDrawRig {
     std::vector<DecodedItem> draw(MenuState& menu, const TextTable* text) const {
         render::DrawList2d list(sprites, 4.0f / 3.0f);
         draw_pause_page(list, menu, font, text, menu_colour::TEXT, menu_colour::HIGHLIGHT, menu_colour::HALF);
@@ -52,11 +48,7 @@ struct Rig {
     }
 };
 
-std::string text_in(const std::vector<DecodedItem>& items, render::Rgba colour) {
-    std::vector<DecodedItem> kept;
-    std::ranges::copy_if(items, std::back_inserter(kept), [&](const DecodedItem& i) { return i.colour == colour; });
-    return test::glyph_text(kept, SHEET_KEY, SHEET_WIDTH);
-}
+std::string text_in(const std::vector<DecodedItem>& items, render::Rgba colour) { return test::glyphs_in(items, colour); }
 
 MenuState pause_menu() {
     MenuState menu = MenuState::reset(false);

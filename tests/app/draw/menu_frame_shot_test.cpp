@@ -60,6 +60,18 @@ void expect_near(const Colour& got, const Colour& want) {
     for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 3.0) << "channel " << k;
 }
 
+// The program's shot of the demo level with `extra` arguments, as a PNG in the folder.
+std::optional<test::DecodedPng> take_shot(const test::TempDir& dir, const std::string& iso,
+                                          const std::vector<std::string>& extra, const std::string& name) {
+    const std::filesystem::path png = dir.path() / name;
+    std::vector<std::string> all{iso, test::demo::LEVEL, "--shot", png.string()};
+    all.insert(all.end(), extra.begin(), extra.end());
+    const test::GameRun run = test::run_game(GW_PROGRAM, dir, all, test::GPU_RUN);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(test::holds(run.out + run.err, "GPU error:")) << run.err;
+    return test::read_png(png);
+}
+
 // Inside the 4:3 part (top-left, bottom-right and the middle) and left of it.
 const std::array<Pixel, 3> COVERED{centre_pixel(8, 8), centre_pixel(500, 440), centre_pixel(256, 100)};
 const Pixel LEFT_OF_IT = centre_pixel(-40, 224);
@@ -68,17 +80,8 @@ TEST(MenuFrameShot, TheIntroPageShotLiesOnTheBackdrop) {
     if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
     const test::TempDir dir;
     const std::string iso = test::write_demo_disc(dir, test::demo_hud_sheet_disc_parts()).string();
-    const auto take = [&](const std::vector<std::string>& extra, const std::string& name) {
-        const std::filesystem::path png = dir.path() / name;
-        std::vector<std::string> all{iso, test::demo::LEVEL, "--shot", png.string()};
-        all.insert(all.end(), extra.begin(), extra.end());
-        const test::GameRun run = test::run_game(GW_PROGRAM, dir, all, test::GPU_RUN);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_FALSE(test::holds(run.out + run.err, "GPU error:")) << run.err;
-        return test::read_png(png);
-    };
-    const std::optional<test::DecodedPng> plain = take({}, "plain.png");
-    const std::optional<test::DecodedPng> intro = take({"--page", "intro"}, "intro.png");
+    const std::optional<test::DecodedPng> plain = take_shot(dir, iso, {}, "plain.png");
+    const std::optional<test::DecodedPng> intro = take_shot(dir, iso, {"--page", "intro"}, "intro.png");
     ASSERT_TRUE(plain && intro);
     ASSERT_EQ(intro->width, render::SHOT_WIDTH);
     for (const Pixel p : COVERED) {
@@ -134,17 +137,8 @@ TEST(MenuFrameShot, ThePausePageLiesOverTheHudWithTheMissionTabSelected) {
     if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
     const test::TempDir dir;
     const std::string iso = test::write_demo_disc(dir, test::demo_hud_sheet_disc_parts()).string();
-    const auto take = [&](const std::vector<std::string>& extra, const std::string& name) {
-        const std::filesystem::path png = dir.path() / name;
-        std::vector<std::string> all{iso, test::demo::LEVEL, "--shot", png.string()};
-        all.insert(all.end(), extra.begin(), extra.end());
-        const test::GameRun run = test::run_game(GW_PROGRAM, dir, all, test::GPU_RUN);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_FALSE(test::holds(run.out + run.err, "GPU error:")) << run.err;
-        return test::read_png(png);
-    };
-    const std::optional<test::DecodedPng> plain = take({}, "plain.png");
-    const std::optional<test::DecodedPng> paused = take({"--page", "pause"}, "pause.png");
+    const std::optional<test::DecodedPng> plain = take_shot(dir, iso, {}, "plain.png");
+    const std::optional<test::DecodedPng> paused = take_shot(dir, iso, {"--page", "pause"}, "pause.png");
     ASSERT_TRUE(plain && paused);
 
     std::expected<LoadedLevel, Error> level = load_level_default(iso, test::demo::LEVEL, false);
