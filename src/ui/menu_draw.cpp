@@ -81,6 +81,7 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
             return;
         case Page::Results: draw_results_page(list, menu, fonts, text, colours); return;
         case Page::Stats: draw_stats_page(list, menu, fonts, text); return;
+        case Page::CnName: draw_name_page(list, menu, fonts, text, colours); return;
         case Page::Credits:
         case Page::ParisEnum:
         case Page::GwBonus:
@@ -99,7 +100,6 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::CnSelect:
         case Page::CnMenu:
         case Page::CnControls:
-        case Page::CnName:
         case Page::CnAdvanced:
         case Page::CnMp:
         case Page::CnAv:

@@ -7,6 +7,7 @@
 
 #include "core/number_text.hpp"
 #include "core/text.hpp"
+#include "ui/key_grid.hpp"
 #include "ui/menu_aids.hpp"
 #include "ui/menu_pieces.hpp"
 #include "ui/page_elements.hpp"
@@ -105,6 +106,13 @@ void draw_scored(render::DrawList2d& list, const MenuState& menu, const MenuFont
 
 }  // namespace
 
+std::optional<std::size_t> name_key_of_code(std::uint32_t code) {
+    if (code >= '0' && code <= '9') return code - '0';
+    if (code >= 'A' && code <= 'Z') return code - 'A' + 10;
+    if (code >= 1000 && code <= 1002) return code - 1000 + KEY_DELETE;
+    return std::nullopt;
+}
+
 std::string_view medal_label_fallback(std::uint32_t medal_text_id) {
     switch (medal_text_id) {
         case 716: return "Platinum Medal Target:";
@@ -133,6 +141,39 @@ void draw_stats_page(render::DrawList2d& list, const MenuState& menu, const Menu
     for (const auto& line : menu.stats_lines)
         rows.push_back({(line.flag != 0 ? "  " : "") + line.label, line.column_a, line.column_b, line.value});
     menu_draw_column_table(list, fonts.body, rows);
+}
+
+void draw_name_page(render::DrawList2d& list, const MenuState& menu, const MenuFonts& fonts, const TextTable* text,
+                    const MenuColours& colours) {
+    constexpr std::uint32_t NAME_PAGE_SCREEN = 0x40000020;
+    static constexpr std::array<render::TexRect, 3> SPECIAL_KEYS{
+        {{103, 51, 19, 16}, {136, 51, 32, 16}, {177, 57, 17, 13}}};
+    const bool name_mode = menu.name_mode != 0;
+    draw_title(list, fonts, menu_page_text(text, name_mode ? 501 : 0x100002D4));
+    draw_page_elements(list, screen_panels(NAME_PAGE_SCREEN), fonts);
+    draw_text_centred(list, fonts.body, -2, name_mode ? menu.name_edit : menu.code_edit, lx(320.0f), ly(146.0f),
+                      colours.text, true, 1.0f);
+    const std::optional<std::size_t> marked =
+        name_mode ? name_key_of_code(menu.key_code) : std::optional<std::size_t>(menu.code_key);
+    const auto& rects = codename_key_rects();
+    for (std::size_t i = 0; i < CODENAME_KEY_COUNT; ++i) {
+        const KeyRect& r = rects[i];
+        const Rgba colour = marked == i ? colours.text : menu_colour::ROW_ORANGE;
+        if (i < KEY_DELETE) {
+            std::string label = menu_page_text(text, static_cast<std::uint32_t>(i + 1));
+            if (trim_white_space(label).empty()) label = std::string(1, static_cast<char>(i < 10 ? '0' + i : 'A' + i - 10));
+            draw_text_centred(list, fonts.body, -2, label, lx(r.x + r.w / 2.0f), ly(r.y + r.h / 2.0f + 3.0f), colour,
+                              true, 1.0f);
+        } else {
+            render::draw_sprite(list, render::ScreenAnchor::Centre, 0, BUTTON_GLYPH_SHEET, render::BlendMode2d::Normal,
+                                lx(r.x), ly(r.y), lx(r.w), ly(r.h), SPECIAL_KEYS[i - KEY_DELETE], false, false, colour);
+        }
+    }
+    if (!name_mode && menu.code_mark != 0)
+        draw_text_centred(list, fonts.body, -2, menu_page_text(text, 0x100029D), lx(320.0f), ly(370.0f), colours.text,
+                          true, 1.0f);
+    page_help(list, fonts.body, text, 1166, "~A Select  ~H Move  ~B Back");
+    menu_draw_corner_logo(list);
 }
 
 }  // namespace gw::ui

@@ -8,6 +8,7 @@
 
 #include "ui/menu_aids.hpp"
 #include "ui/menu_draw.hpp"
+#include "ui/menu_input.hpp"
 #include "ui/menu_pieces.hpp"
 #include "ui/menu_texts.hpp"
 #include "ui/page_elements.hpp"
@@ -52,10 +53,6 @@ const std::array<MissionTargets, 12> mission_score_targets{{
 namespace {
 
 using render::Rgba;
-
-constexpr std::array<std::uint32_t, 12> MISSION_LEVEL_IDS{0x09000001, 0x07000005, 0x09000005, 0x09000006,
-                                                          0x07000001, 0x07000009, 0x0700000C, 0x07000011,
-                                                          0x09000002, 0x09000003, 0x07000014, 0x0700001B};
 
 constexpr Rgba TAB_OTHER{0.25f, 0.1796875f, 0.0546875f, 0.9921875f};
 constexpr Rgba MARK{0.9921875f, 0.765625f, 0.2421875f, 0.9921875f};
@@ -233,8 +230,8 @@ void draw_hint_box(render::DrawList2d& list, const HudFont& font, std::span<cons
 }  // namespace
 
 std::size_t pause_mission_index(std::uint32_t level_id, std::uint64_t score_mission) {
-    const auto* found = std::ranges::find(MISSION_LEVEL_IDS, level_id);
-    if (found != MISSION_LEVEL_IDS.end()) return static_cast<std::size_t>(found - MISSION_LEVEL_IDS.begin());
+    const auto* found = std::ranges::find(MISSION_LEVELS, level_id);
+    if (found != MISSION_LEVELS.end()) return static_cast<std::size_t>(found - MISSION_LEVELS.begin());
     return static_cast<std::size_t>(std::min<std::uint64_t>(score_mission, 11));
 }
 

@@ -60,7 +60,7 @@ TEST(DrawMenu, EachPageHasItsBackdropWithAndWithoutAMovieBehind) {
     const std::set<Page> never = {Page::Pause, Page::Results, Page::CheatMedal};
     // Pages with drawings of their own; the others add nothing to the backdrop.
     const std::set<Page> drawn = {Page::Pause,   Page::Results, Page::Stats,     Page::Credits,
-                                  Page::ParisEnum, Page::GwBonus, Page::CheatMedal};
+                                  Page::ParisEnum, Page::GwBonus, Page::CheatMedal, Page::CnName};
     const Rig rig;
     for (std::size_t p = 0; p < PAGE_COUNT; ++p)
         for (const bool movie : {false, true}) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,52 @@ TEST(StatsPage, TheTableHasTheHeaderThenOneRowPerEntryWithTheIndentedLabelMovedI
     const auto third = first_at(std::trunc(73.0f + 19.8f * 3.0f) - 10.0f);
     ASSERT_NE(third, text.end());
     EXPECT_EQ(third->x, 60.0f);  // two blanks of 5 units
+}
+
+}  // namespace
+}  // namespace gw::ui
+
+namespace gw::ui {
+namespace {
+
+TEST(NamePage, TheMarkedKeyIsInTheTextColourAndBlankLabelsShowTheirCharacter) {
+    const test::MenuDrawRig rig;
+    std::map<std::uint32_t, std::string> chosen{{11, "a"}, {12, " "}, {13, "c"}};
+    for (std::uint32_t i = 1; i <= 10; ++i) chosen[i] = "  ";
+    const TextTable labels = test::numbered_texts(13, chosen);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";  // the kit font draws no digits
+    struct Row {
+        const char* name;
+        bool name_mode;
+        std::uint32_t key_code;
+        std::uint64_t code_key;
+        const TextTable* table;
+        std::string marked, others;
+    };
+    const std::vector<Row> rows = {
+        {"'B' by code", true, 'B', 0, nullptr, "B", "ACDEFGHIJKLMNOPQRSTUVWXYZ"},
+        {"Space by code", true, 1001, 11, nullptr, "", alphabet},
+        {"'#' marks none", true, '#', 11, nullptr, "", alphabet},
+        {"code key 11", false, 'C', 11, nullptr, "B", "ACDEFGHIJKLMNOPQRSTUVWXYZ"},
+        {"labels from the table", true, '#', 0, &labels, "", "aBcDEFGHIJKLMNOPQRSTUVWXYZ"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MenuState menu = results_menu(false);
+        menu.page = Page::CnName;
+        menu.name_mode = row.name_mode ? 1 : 0;
+        menu.key_code = row.key_code;
+        menu.code_key = row.code_key;
+        const std::vector<DecodedItem> items = rig.draw(menu, row.table);
+        EXPECT_EQ(text_in(items, menu_colour::ROW_ORANGE), row.others);
+        // The keys come before the help line, which is in the text colour too.
+        const std::string text = text_in(items, menu_colour::TEXT);
+        EXPECT_EQ(text, row.marked + "EnterSelectMoveEscBack");
+    }
+    EXPECT_EQ(name_key_of_code('0'), 0u);
+    EXPECT_EQ(name_key_of_code('Z'), 35u);
+    EXPECT_EQ(name_key_of_code(1002), 38u);
+    EXPECT_EQ(name_key_of_code(999), std::nullopt);
 }
 
 }  // namespace
