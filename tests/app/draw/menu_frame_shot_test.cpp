@@ -128,30 +128,10 @@ TEST(MenuFrameShot, APendingNoticeLaysTheMessageBoxOverThePage) {
     expect_near(at(boxed->rgba, below_panel), over(ui::menu_colour::BOX_DIM, backdrop_below));
 }
 
-// The paused game through the program: `--page pause` over the demo level
-// lays the Pause panel (its placeholder box: the demo disc has no panel
-// sprite, which lies in front of the page's texts) over the game and its
-// HUD, with the MISSION tab title in the selected tab colour. Where the page's pieces and a HUD item stand is read
-// from the same frames built here from the loaded level's fonts and texts.
-TEST(MenuFrameShot, ThePausePageLiesOverTheHudWithTheMissionTabSelected) {
-    if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
-    const test::TempDir dir;
-    const std::string iso = test::write_demo_disc(dir, test::demo_hud_sheet_disc_parts()).string();
-    const std::optional<test::DecodedPng> plain = take_shot(dir, iso, {}, "plain.png");
-    const std::optional<test::DecodedPng> paused = take_shot(dir, iso, {"--page", "pause"}, "pause.png");
-    ASSERT_TRUE(plain && paused);
-
-    std::expected<LoadedLevel, Error> level = load_level_default(iso, test::demo::LEVEL, false);
-    ASSERT_TRUE(level) << level.error().message();
-    ASSERT_TRUE(level->scene.hud_sprites && level->scene.sim);
-    const TextTable* text = level->text_table ? &*level->text_table : nullptr;
-    ui::MenuState menu = ui::MenuState::reset(false);
-    menu.page = ui::Page::Pause;
-    // Read at 4:3, where the decoded rectangles are of the virtual screen.
-    const std::vector<test::DecodedItem> page = test::decode_frame(draw_front_end(menu, *level, text, 4.0f / 3.0f));
-    const std::vector<test::DecodedItem> hud = test::decode_frame(
-        shot_hud_draw_list(level->scene, level->scene.sim->drones.level_id, 4.0f / 3.0f, std::nullopt, false, text));
-
+// The panel page's probes: a clear point of the panel's box, the title's
+// first glyph under the box and a HUD item clear of the page's pieces.
+void check_panel_page(const test::DecodedPng& plain, const test::DecodedPng& paused,
+                      const std::vector<test::DecodedItem>& page, const std::vector<test::DecodedItem>& hud) {
     // The placeholder box over the panel's rectangle (640 × 480: (45, 107), 550 × 266).
     constexpr render::Rgba BROWN{0.234375f, 0.140625f, 0.125f, 0.8125f};
     constexpr double TO_X = 512.0 / 640.0, TO_Y = 448.0 / 480.0;
@@ -167,19 +147,19 @@ TEST(MenuFrameShot, ThePausePageLiesOverTheHudWithTheMissionTabSelected) {
     const Pixel clear = centre_pixel(60, 250);
     SCOPED_TRACE("the panel's box");
     ASSERT_FALSE(covered_by_page(60, 250));
-    expect_near(at(paused->rgba, clear), over(BROWN, at(plain->rgba, clear)));
+    expect_near(at(paused.rgba, clear), over(BROWN, at(plain.rgba, clear)));
 
-    // The MISSION title's first glyph in the selected tab colour, under the
+    // The title's first glyph in the panel's title colour, under the
     // placeholder box (layer -5 lies in front of the texts' -2).
-    constexpr render::Rgba TAB_SELECTED{0.9765625f, 0.8515625f, 0.6953125f, 0.9921875f};
-    const auto glyph = std::ranges::find_if(page, [&](const test::DecodedItem& i) { return i.colour == TAB_SELECTED; });
+    constexpr render::Rgba PANEL_TITLE{0.9765625f, 0.8515625f, 0.6953125f, 0.9921875f};
+    const auto glyph = std::ranges::find_if(page, [&](const test::DecodedItem& i) { return i.colour == PANEL_TITLE; });
     ASSERT_NE(glyph, page.end());
     const double gx = glyph->x + glyph->width / 2, gy = glyph->y + glyph->height / 2;
-    EXPECT_LT(gx, 110.0);  // the title is centred on x 110
+    EXPECT_LT(gx, 256.0);  // the title's first letter, left of its middle
     const Pixel g = centre_pixel(gx, gy);
-    SCOPED_TRACE(testing::Message() << "the tab title's glyph at " << gx << "," << gy << " " << glyph->width << "x"
+    SCOPED_TRACE(testing::Message() << "the title's glyph at " << gx << "," << gy << " " << glyph->width << "x"
                                     << glyph->height);
-    expect_near(at(paused->rgba, g), over(BROWN, over(TAB_SELECTED, at(plain->rgba, g))));
+    expect_near(at(paused.rgba, g), over(BROWN, over(PANEL_TITLE, at(plain.rgba, g))));
 
     // A HUD item clear of the page's pieces: the paused picture keeps it,
     // under the box where the panel covers it.
@@ -192,7 +172,42 @@ TEST(MenuFrameShot, ThePausePageLiesOverTheHudWithTheMissionTabSelected) {
     const double hx = item->x + item->width / 2, hy = item->y + item->height / 2;
     const Pixel h = centre_pixel(hx, hy);
     SCOPED_TRACE(testing::Message() << "HUD pixel " << h.x << "," << h.y);
-    expect_near(at(paused->rgba, h), in_panel(hx, hy) ? over(BROWN, at(plain->rgba, h)) : at(plain->rgba, h));
+    expect_near(at(paused.rgba, h), in_panel(hx, hy) ? over(BROWN, at(plain.rgba, h)) : at(plain.rgba, h));
+}
+
+
+// The paused game and the failed mission through the program: `--page
+// pause` and `--page failed` over the demo level lay the panel (its
+// placeholder box: the demo disc has no panel sprite; the box lies in front
+// of the page's texts) over the game and its HUD, with the selected MISSION
+// tab's title, or the MISSION FAILED title, in the panel's title colour.
+// Where the page's pieces and a HUD item stand is read from the same frames
+// built here from the loaded level's fonts and texts.
+TEST(MenuFrameShot, ThePausePageAndTheFailedResultsLieOverTheHud) {
+    if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
+    const test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir, test::demo_hud_sheet_disc_parts()).string();
+    const std::optional<test::DecodedPng> plain = take_shot(dir, iso, {}, "plain.png");
+    ASSERT_TRUE(plain);
+    std::expected<LoadedLevel, Error> level = load_level_default(iso, test::demo::LEVEL, false);
+    ASSERT_TRUE(level) << level.error().message();
+    ASSERT_TRUE(level->scene.hud_sprites && level->scene.sim);
+    const TextTable* text = level->text_table ? &*level->text_table : nullptr;
+    const std::vector<test::DecodedItem> hud = test::decode_frame(
+        shot_hud_draw_list(level->scene, level->scene.sim->drones.level_id, 4.0f / 3.0f, std::nullopt, false, text));
+
+    for (const std::string page_name : {"pause", "failed"}) {
+        SCOPED_TRACE(page_name);
+        const std::optional<test::DecodedPng> paused = take_shot(dir, iso, {"--page", page_name}, page_name + ".png");
+        ASSERT_TRUE(paused);
+        ui::MenuState menu = ui::MenuState::reset(false);
+        menu.page = page_name == "pause" ? ui::Page::Pause : ui::Page::Results;
+        menu.results_failed = page_name == "failed" ? 1 : 0;
+        // Read at 4:3, where the decoded rectangles are of the virtual screen.
+        const std::vector<test::DecodedItem> page =
+            test::decode_frame(draw_front_end(menu, *level, text, 4.0f / 3.0f));
+        check_panel_page(*plain, *paused, page, hud);
+    }
 }
 
 }  // namespace
