@@ -16,6 +16,7 @@
 
 #include "support/render/draw_list_kit.hpp"
 #include "support/ui/numbered_texts.hpp"
+#include "ui/credits.hpp"
 #include "ui/menu_draw.hpp"
 #include "ui/menu_input.hpp"
 #include "ui/menu_pieces.hpp"
@@ -151,7 +152,7 @@ const TextTable& objective_texts() {
 MenuState credits_roll() {
     MenuState menu = MenuState::reset(false);
     menu.page = Page::Credits;
-    menu.credits_position = 600;
+    for (int t = 0; t < 1200; ++t) credits_step(menu);
     return menu;
 }
 

@@ -20,6 +20,7 @@ using render::Rgba;
 
 // At most this many of the box's lines are drawn.
 constexpr std::size_t BOX_LINES = 3;
+constexpr std::size_t MENU_ITEMS_RESERVED = 2048;
 // The texel of the text sheet the backdrop is tinted from.
 constexpr float BACKDROP_UV = 0.03f;
 
@@ -183,6 +184,9 @@ std::optional<MenuBox> menu_message_box(const MenuState& menu, const TextTable* 
 render::DrawFrame2d draw_menu(MenuState& menu, const MenuFonts& fonts, const TextTable* text,
                               std::span<const render::HudSprite> sprites, float aspect) {
     DrawList2d list(sprites, aspect);
+    // Room for a full page of texts at once: growing the list by steps
+    // copies every item at each step.
+    list.items.reserve(MENU_ITEMS_RESERVED);
     const MenuColours colours;
     if (menu.story_sequence) {
         push_backdrop(list);
