@@ -1,15 +1,22 @@
 // The front end's tick on the mission list with nothing pending, against a
 // plain loop reading the fields the tick tests, and one Down on the list
 // when a single mission is open (the search goes round all twelve). The
-// help line of six tokens against its text runs drawn alone, and as a
-// report the menu frame with a three-line message box.
+// help line of six tokens against its text runs drawn alone, as a report
+// the menu frame with a three-line message box, and the Pause page's
+// objectives and the credits roll each against the submission of the same
+// items built beforehand.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/render/draw_list_kit.hpp"
+#include "support/ui/numbered_texts.hpp"
+#include "ui/credits.hpp"
 #include "ui/menu_draw.hpp"
 #include "ui/menu_input.hpp"
 #include "ui/menu_pieces.hpp"
@@ -122,6 +129,70 @@ void BM_DrawMenuThreeLineBox(benchmark::State& s) {
     for (auto _ : s) benchmark::DoNotOptimize(draw_menu(menu, fonts, nullptr, table, 16.0f / 9.0f));
 }
 BENCHMARK(BM_DrawMenuThreeLineBox);
+
+// Sixteen objectives of three wrapped lines each, the last one selected.
+MenuState pause_objectives() {
+    MenuState menu = MenuState::reset(false);
+    menu.page = Page::Pause;
+    menu.pause_tab = 1;
+    for (std::uint32_t i = 1; i <= 16; ++i) menu.pause_list.push_back({i, -1, i % 2});
+    menu.pause_scroll = 15;
+    return menu;
+}
+const TextTable& objective_texts() {
+    static const TextTable texts = [] {
+        std::map<std::uint32_t, std::string> chosen;
+        for (std::uint32_t i = 1; i <= 16; ++i)
+            chosen[i] = "Reach the roof of the tower and disable the two relays before the guards arrive in force";
+        return test::numbered_texts(16, chosen);
+    }();
+    return texts;
+}
+// The credits well under way: a full screen of lines.
+MenuState credits_roll() {
+    MenuState menu = MenuState::reset(false);
+    menu.page = Page::Credits;
+    for (int t = 0; t < 1200; ++t) credits_step(menu);
+    return menu;
+}
+
+// The page drawn whole may take at most twice the submission of its items.
+void draw_page_frame(benchmark::State& s, MenuState menu, const TextTable* text) {
+    const HudFont font = test::kit_font();
+    const std::vector<render::HudSprite> table = test::sprite_table({test::kit_font_sheet(render::HUD_TEXT_SHEET)});
+    const MenuFonts fonts{font, font, nullptr};
+    for (auto _ : s) benchmark::DoNotOptimize(draw_menu(menu, fonts, text, table, 16.0f / 9.0f));
+}
+// The yardstick: the same page's items, built once, copied and submitted.
+void submit_page_items(benchmark::State& s, MenuState menu, const TextTable* text) {
+    const HudFont font = test::kit_font();
+    const std::vector<render::HudSprite> table = test::sprite_table({test::kit_font_sheet(render::HUD_TEXT_SHEET)});
+    render::DrawList2d built(table, 16.0f / 9.0f);
+    built.items.reserve(4096);
+    // The frame's items, read back as they stand before sorting.
+    const render::DrawFrame2d frame = draw_menu(menu, MenuFonts{font, font, nullptr}, text, table, 16.0f / 9.0f);
+    for (std::size_t v = 0; v + 6 <= frame.vertices.size(); v += 6) {
+        render::DrawItem2d item;
+        std::copy_n(frame.vertices.begin() + static_cast<std::ptrdiff_t>(v), 6, item.vertices.begin());
+        built.items.push_back(item);
+    }
+    for (auto _ : s) {
+        render::DrawList2d list(table, 16.0f / 9.0f);
+        list.items = built.items;
+        benchmark::DoNotOptimize(render::submit_draw_list(std::move(list)));
+    }
+}
+
+void BM_DrawMenuPauseObjectives(benchmark::State& s) { draw_page_frame(s, pause_objectives(), &objective_texts()); }
+BENCHMARK(BM_DrawMenuPauseObjectives);
+void BM_SubmitPauseObjectivesPrebuilt(benchmark::State& s) {
+    submit_page_items(s, pause_objectives(), &objective_texts());
+}
+BENCHMARK(BM_SubmitPauseObjectivesPrebuilt);
+void BM_DrawMenuCredits(benchmark::State& s) { draw_page_frame(s, credits_roll(), nullptr); }
+BENCHMARK(BM_DrawMenuCredits);
+void BM_SubmitCreditsPrebuilt(benchmark::State& s) { submit_page_items(s, credits_roll(), nullptr); }
+BENCHMARK(BM_SubmitCreditsPrebuilt);
 
 }  // namespace
 }  // namespace gw::ui

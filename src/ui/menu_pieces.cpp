@@ -37,6 +37,15 @@ void push_plain_quad(render::DrawList2d& list, std::int32_t layer, float x0, flo
     list.items.push_back(item);
 }
 
+void push_plain_triangle(render::DrawList2d& list, std::int32_t layer, const std::array<std::array<float, 2>, 3>& p,
+                         render::Rgba c) {
+    const auto at = [&](std::size_t i) {
+        return render::Vertex2d{list.ndc_x(render::ScreenAnchor::Centre, p[i][0]), 1.0f - p[i][1] / 224.0f, 0, 0,
+                                c.r, c.g, c.b, c.a};
+    };
+    list.items.push_back({{at(0), at(1), at(2), at(0), at(2), at(2)}, 0, layer, render::BlendMode2d::Normal});
+}
+
 void menu_draw_centred_text_sheet(render::DrawList2d& list, const HudFont& font, std::uint32_t sheet_id,
                                   std::string_view text, float x, float y, render::Rgba colour, bool shadow) {
     const LaidOutText laid = font.layout(text, 0.0f, 0.0f);
@@ -69,11 +78,7 @@ constexpr float MIDDLE_ABOVE_BASELINE = 6.0666666f;
 float label_advance(const HudFont& font, std::string_view text) { return font.layout(text, 0.0f, 0.0f).width; }
 
 void push_triangle(render::DrawList2d& list, std::array<std::array<float, 2>, 3> p, Rgba c) {
-    const auto at = [&](std::size_t i) {
-        return render::Vertex2d{list.ndc_x(render::ScreenAnchor::Centre, p[i][0]), 1.0f - p[i][1] / 224.0f, 0, 0,
-                                c.r, c.g, c.b, c.a};
-    };
-    list.items.push_back({{at(0), at(1), at(2), at(0), at(2), at(2)}, 0, -2, render::BlendMode2d::Normal});
+    push_plain_triangle(list, -2, p, c);
 }
 
 std::optional<KeyCapLabel> cap_of(char letter) {

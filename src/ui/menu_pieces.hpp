@@ -24,6 +24,9 @@ std::array<render::Vertex2d, 6> centre_corners(float aspect, float x0, float y0,
 // An untextured quad of the virtual screen in `colour`.
 void push_plain_quad(render::DrawList2d& list, std::int32_t layer, float x0, float y0, float x1, float y1,
                      render::Rgba colour);
+// An untextured triangle of the virtual screen (Centre mapping) in `colour`.
+void push_plain_triangle(render::DrawList2d& list, std::int32_t layer, const std::array<std::array<float, 2>, 3>& p,
+                         render::Rgba colour);
 
 // The text's ink (its first glyph's left edge to its last glyph's right
 // edge) centred on x, drawn from the font sheet `sheet_id` at layer -2,
