@@ -1,7 +1,7 @@
 // The session's per-frame step. Everything time-driven runs here in one
 // fixed order, at one time read at the start; what happened is translated
 // into the front end's events at the end. Steps whose state this session
-// does not keep yet (lobby listings and look-ups, reachability) have no
+// does not keep yet (lobby listings and look-ups) have no
 // slot filled.
 #include <algorithm>
 #include <type_traits>
@@ -58,6 +58,18 @@ void UdpSession::poll() {
 
     // 4. The browsed lobby list: a reply taken, the next request when due.
     if (lobby_list_state_) lobby_client_.list(*lobby_list_state_, now);
+
+    // 8. Reachability: the reach states' steps, their datagrams sent through
+    // the session's endpoint and counted.
+    if (host_reach_ || join_reach_) {
+        const ReachSend send = [this](const SocketAddress& to, std::span<const std::uint8_t> bytes) {
+            core_.bytes_sent += bytes.size();
+            core_.packets_sent += 1;
+            core_.endpoint.send_to(to, bytes);
+        };
+        if (host_reach_) host_reach_->step(now, send);
+        if (join_reach_) join_reach_->step(now, send);
+    }
 
     // 11. The host's match start message, again until its deadline.
     if (pending_lobby_ && hosting_) {
