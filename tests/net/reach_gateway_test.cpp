@@ -37,13 +37,7 @@ protected:
     // Runs `fn` on the lan machine; threads it starts stay there.
     void on_lan(const std::function<void()>& fn) { ASSERT_TRUE(lab_->lab().run_in(lab_->lan(), fn)); }
 
-    std::string nft_table() {
-        platform::ChildSpec spec;
-        spec.program = "ip";
-        spec.args = {"netns", "exec", lab_->router(), "nft", "list", "table", "ip", "gwfake"};
-        const auto run = platform::run_child_capture(spec, 64 * 1024);
-        return run ? run->output : std::string();
-    }
+    std::string nft_table() { return test::gateway_nft_table(*lab_); }
 
     // A session hosting the game port on the lan machine with forwarding on
     // and no STUN servers, polled until its reach kind leaves `checking`.
