@@ -2,7 +2,8 @@
 // (nftables masquerade), all inside test namespaces: lan 10.77.1.2, router
 // 10.77.1.1 / 10.77.2.1 forwarding with masquerade towards the wan side,
 // wan 10.77.2.2 running the server. The client must report the router's
-// outside address and the port the NAT chose.
+// outside address and the port the NAT chose, and a hosting session without
+// a gateway learns its reachability from the same answers.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "net/reach.hpp"
 #include "net/stun.hpp"
+#include "net/udp_session.hpp"
 #include "platform/process.hpp"
 #include "platform/socket.hpp"
 #include "support/net/net_lab.hpp"
@@ -149,6 +152,39 @@ protected:
         return outcome;
     }
 
+    struct Reach {
+        ReachKind kind = ReachKind::checking;
+        std::string endpoint;  // empty when there is none
+        bool ports_differ = false;
+        std::string note;
+    };
+
+    // A session hosting the game port on the lan machine with forwarding on
+    // (nobody answers it there) and these STUN servers, polled on the real
+    // clock until its reach kind leaves `checking` or 10 s have passed.
+    Reach host_reach(const std::vector<std::string>& stun_servers) {
+        Reach reach;
+        EXPECT_TRUE(lab_.run_in(lan_, [&] {
+            auto session = UdpSession::bind(0, SessionClock::system());
+            ASSERT_TRUE(session) << session.error();
+            ReachSettings settings;
+            settings.stun_servers = stun_servers;
+            settings.upnp_wait = std::chrono::milliseconds(300);
+            session->set_reach_settings(settings);
+            ASSERT_TRUE(session->host(27500));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (session->host_reach()->kind() == ReachKind::checking && std::chrono::steady_clock::now() < until) {
+                session->poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            const HostReach& got = *session->host_reach();
+            reach = {got.kind(), got.public_endpoint() ? got.public_endpoint()->text() : "", got.ports_differ(),
+                     got.note()};
+            session->leave();
+        }));
+        return reach;
+    }
+
     test::NetLab lab_;
     test::TempDir dir_;
     std::string lan_, router_, wan_;
@@ -184,6 +220,36 @@ TEST_F(StunBehindNat, TwoServersSeeTwoPortsThroughARandomisingNat) {
     EXPECT_EQ(got.mapped[0].first, ROUTER_OUTSIDE);
     EXPECT_EQ(got.mapped[1].first, ROUTER_OUTSIDE);
     EXPECT_NE(got.mapped[0].second, got.mapped[1].second) << "the router changes ports per destination";
+}
+
+TEST_F(StunBehindNat, AHostWithoutAGatewayIsPublicOnlyWhenStunAnswers) {
+    masquerade(false);
+    if (HasFatalFailure()) return;
+    const std::string failed = "UPnP: NoGateway; NAT-PMP 10.77.1.1:5351: ";
+    const Reach silent = host_reach({"10.77.2.2:3478"});
+    EXPECT_EQ(silent.kind, ReachKind::no_public) << silent.note;
+    EXPECT_EQ(silent.endpoint, "");
+    EXPECT_TRUE(silent.note.starts_with(failed)) << silent.note;
+
+    start_server(3478, false);
+    if (HasFatalFailure()) return;
+    const Reach answered = host_reach({"10.77.2.2:3478"});
+    EXPECT_EQ(answered.kind, ReachKind::public_only) << answered.note;
+    // Plain masquerade keeps the game port.
+    EXPECT_EQ(answered.endpoint, "10.77.2.1:27500");
+    EXPECT_FALSE(answered.ports_differ);
+    EXPECT_TRUE(answered.note.starts_with(failed)) << answered.note;
+}
+
+TEST_F(StunBehindNat, AHostBehindARandomisingNatSeesItsPortsDiffer) {
+    masquerade(true);
+    start_server(3478, false);
+    start_server(3479, true);
+    if (HasFatalFailure()) return;
+    const Reach got = host_reach({"10.77.2.2:3478", "10.77.2.2:3479"});
+    EXPECT_EQ(got.kind, ReachKind::public_only) << got.note;
+    EXPECT_TRUE(got.endpoint.starts_with("10.77.2.1:")) << got.endpoint;
+    EXPECT_TRUE(got.ports_differ);
 }
 
 }  // namespace
