@@ -18,6 +18,7 @@
 #include "platform/process.hpp"
 #include "platform/socket.hpp"
 #include "support/net/net_lab.hpp"
+#include "support/source_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::net {
@@ -250,6 +251,84 @@ TEST_F(StunBehindNat, AHostBehindARandomisingNatSeesItsPortsDiffer) {
     EXPECT_EQ(got.kind, ReachKind::public_only) << got.note;
     EXPECT_TRUE(got.endpoint.starts_with("10.77.2.1:")) << got.endpoint;
     EXPECT_TRUE(got.ports_differ);
+}
+
+TEST_F(StunBehindNat, AGatewayGrantingUpnpLetsADatagramFromOutsideReachTheHost) {
+    masquerade(false);
+    if (HasFatalFailure()) return;
+    platform::ChildSpec spec;
+    spec.program = "python3";
+    spec.args = {test::source_path("tests/support/net/fake_gateway.py").string(), "--lan", "10.77.1.1", "--outside",
+                 "10.77.2.1"};
+    spec.log = dir_.path() / "gateway.log";
+    auto gateway = lab_.spawn_in(router_, spec);
+    ASSERT_TRUE(gateway) << "the scripted gateway did not start";
+    servers_.push_back(std::move(*gateway));
+    for (int i = 0; i < 200 && test::read_text_if_any(*spec.log).find("ready") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(test::read_text_if_any(*spec.log).find("ready"), std::string::npos) << test::read_text_if_any(*spec.log);
+
+    std::optional<UdpSession> session;
+    ASSERT_TRUE(lab_.run_in(lan_, [&] {
+        auto bound = UdpSession::bind(0, SessionClock::system());
+        ASSERT_TRUE(bound) << bound.error();
+        session.emplace(std::move(*bound));
+        ReachSettings settings;
+        settings.stun_servers = {};
+        settings.upnp_wait = std::chrono::milliseconds(500);
+        session->set_reach_settings(settings);
+        ASSERT_TRUE(session->host(27500));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (session->host_reach()->kind() == ReachKind::checking && std::chrono::steady_clock::now() < until) {
+            session->poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }));
+    ASSERT_TRUE(session);
+    ASSERT_EQ(session->host_reach()->kind(), ReachKind::open_upnp) << session->host_reach()->note();
+    EXPECT_EQ(session->host_reach()->public_endpoint()->text(), "10.77.2.1:27500");
+
+    // A datagram from the wan machine to the router's outside address comes
+    // through the DNAT rule to the host's socket (set aside as foreign).
+    const auto send_from_wan = [&] {
+        ASSERT_TRUE(lab_.run_in(wan_, [&] {
+            auto socket = UdpSocket::bind(SocketAddress::from_ipv4({10, 77, 2, 2}, 0));
+            ASSERT_TRUE(socket);
+            const std::array<std::uint8_t, 4> bytes{'p', 'i', 'n', 'g'};
+            ASSERT_TRUE(socket->send_to(SocketAddress::from_ipv4(ROUTER_OUTSIDE, 27500), bytes));
+        }));
+    };
+    const auto received = [&] {
+        for (int i = 0; i < 20; ++i) {
+            session->poll();
+            for (const SetAside& d : session->core().set_aside) {
+                if (d.from.ipv4() == std::array<std::uint8_t, 4>{10, 77, 2, 2}) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    send_from_wan();
+    EXPECT_TRUE(received());
+
+    // Dropping the session removes the mapping (on a thread of its own, in
+    // the lan machine): a second datagram is not delivered.
+    ASSERT_TRUE(lab_.run_in(lan_, [&] { session.reset(); }));
+    for (int i = 0; i < 100 && test::read_text_if_any(*spec.log).find("unmapped 27500") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(test::read_text_if_any(*spec.log).find("unmapped 27500"), std::string::npos);
+    bool delivered = false;
+    ASSERT_TRUE(lab_.run_in(lan_, [&] {
+        auto listener = UdpSocket::bind(SocketAddress::from_ipv4({0, 0, 0, 0}, 27500));
+        ASSERT_TRUE(listener);
+        send_from_wan();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::array<std::uint8_t, 64> buffer{};
+        delivered = listener->receive(buffer).has_value();
+    }));
+    EXPECT_FALSE(delivered);
 }
 
 }  // namespace
