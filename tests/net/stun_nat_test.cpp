@@ -161,13 +161,13 @@ protected:
     };
 
     // A session hosting the game port on the lan machine with forwarding on
-    // (nobody answers it there) and these STUN servers, polled on the real
-    // clock until its reach kind leaves `checking` or 10 s have passed.
-    Reach host_reach(const std::vector<std::string>& stun_servers) {
-        Reach reach;
-        EXPECT_TRUE(lab_.run_in(lan_, [&] {
-            auto session = UdpSession::bind(0, SessionClock::system());
-            ASSERT_TRUE(session) << session.error();
+    // and these STUN servers, polled on the real clock until its reach kind
+    // leaves `checking` or 10 s have passed.
+    void host_until_decided(std::optional<UdpSession>& session, const std::vector<std::string>& stun_servers) {
+        ASSERT_TRUE(lab_.run_in(lan_, [&] {
+            auto bound = UdpSession::bind(0, SessionClock::system());
+            ASSERT_TRUE(bound) << bound.error();
+            session.emplace(std::move(*bound));
             ReachSettings settings;
             settings.stun_servers = stun_servers;
             settings.upnp_wait = std::chrono::milliseconds(300);
@@ -178,11 +178,18 @@ protected:
                 session->poll();
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            const HostReach& got = *session->host_reach();
-            reach = {got.kind(), got.public_endpoint() ? got.public_endpoint()->text() : "", got.ports_differ(),
-                     got.note()};
-            session->leave();
         }));
+    }
+
+    // The reachability such a session reached (nobody answers UPnP or NAT-PMP).
+    Reach host_reach(const std::vector<std::string>& stun_servers) {
+        std::optional<UdpSession> session;
+        host_until_decided(session, stun_servers);
+        if (!session) return {};
+        const HostReach& got = *session->host_reach();
+        Reach reach{got.kind(), got.public_endpoint() ? got.public_endpoint()->text() : "", got.ports_differ(),
+                    got.note()};
+        EXPECT_TRUE(lab_.run_in(lan_, [&] { session.reset(); }));
         return reach;
     }
 
@@ -270,21 +277,8 @@ TEST_F(StunBehindNat, AGatewayGrantingUpnpLetsADatagramFromOutsideReachTheHost) 
     ASSERT_NE(test::read_text_if_any(*spec.log).find("ready"), std::string::npos) << test::read_text_if_any(*spec.log);
 
     std::optional<UdpSession> session;
-    ASSERT_TRUE(lab_.run_in(lan_, [&] {
-        auto bound = UdpSession::bind(0, SessionClock::system());
-        ASSERT_TRUE(bound) << bound.error();
-        session.emplace(std::move(*bound));
-        ReachSettings settings;
-        settings.stun_servers = {};
-        settings.upnp_wait = std::chrono::milliseconds(500);
-        session->set_reach_settings(settings);
-        ASSERT_TRUE(session->host(27500));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (session->host_reach()->kind() == ReachKind::checking && std::chrono::steady_clock::now() < until) {
-            session->poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }));
+    host_until_decided(session, {});
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(session);
     ASSERT_EQ(session->host_reach()->kind(), ReachKind::open_upnp) << session->host_reach()->note();
     EXPECT_EQ(session->host_reach()->public_endpoint()->text(), "10.77.2.1:27500");
