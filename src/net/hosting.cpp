@@ -7,6 +7,7 @@
 
 #include "net/adaptive_delay.hpp"
 #include "net/udp_session.hpp"
+#include "platform/thread.hpp"
 
 namespace gw::net {
 
@@ -84,7 +85,21 @@ std::expected<void, std::string> UdpSession::host(std::uint16_t port) {
     std::expected<NetSocket, IoError> endpoint = NetSocket::bind(fmt::format("0.0.0.0:{}", port));
     if (!endpoint) return std::unexpected(fmt::format("bind {}: {}", port, endpoint.error().text));
     take_role(host_core(std::move(*endpoint)), true);
+    if (reach_settings_) {
+        // The wall clock in nanoseconds seeds the STUN transaction ids; a
+        // clock before 1970 reads 0 and gives 1.
+        const std::uint64_t wall_ns = clock_.wall() * 1'000'000;
+        host_reach_ = HostReach::create(*reach_settings_, core_.endpoint.local_addr().port(), wall_ns == 0 ? 1 : wall_ns);
+    }
     return {};
+}
+
+void UdpSession::release_reach() {
+    if (std::unique_ptr<HostReach> host = std::move(host_reach_)) {
+        // A thread that cannot start leaves the state to be dropped here.
+        (void)platform::spawn_detached("gw-reach-drop", [host = std::move(host)] mutable { host.reset(); });
+    }
+    join_reach_.reset();
 }
 
 std::expected<void, std::string> UdpSession::open_client(const SocketAddress& address) {

@@ -11,6 +11,7 @@ void UdpSession::leave() {
     // A machine that left announces no game.
     own_lobby_entry_.reset();
     open_loopback();
+    release_reach();
 }
 
 }  // namespace gw::net

@@ -1,7 +1,7 @@
 // The session's per-frame step. Everything time-driven runs here in one
 // fixed order, at one time read at the start; what happened is translated
 // into the front end's events at the end. Steps whose state this session
-// does not keep yet (lobby listings and look-ups, reachability) have no
+// does not keep yet (lobby listings and look-ups) have no
 // slot filled.
 #include <algorithm>
 #include <type_traits>
@@ -52,12 +52,33 @@ void UdpSession::poll() {
     // 2. The LAN search, on its own socket.
     if (lan_discovery_) lan_discovery_->poll(now);
 
-    // 3. The previous poll's set-aside datagrams live through this poll;
-    // nothing here reads them yet.
+    // 3. The previous poll's set-aside datagrams live through this poll.
     const std::deque<SetAside> previous = std::exchange(core_.set_aside, {});
 
     // 4. The browsed lobby list: a reply taken, the next request when due.
     if (lobby_list_state_) lobby_client_.list(*lobby_list_state_, now);
+
+    // 8. Reachability: the previous poll's set-aside datagrams offered to the
+    // reach states' STUN tables (answers come to the game port), then their
+    // steps, whose datagrams are sent through the session's endpoint and counted.
+    if (host_reach_ || join_reach_) {
+        for (const SetAside& datagram : previous) {
+            if (StunTable* table = host_reach_ ? host_reach_->stun() : nullptr;
+                table != nullptr && table->accept_reply(datagram.bytes, datagram.from)) {
+                continue;
+            }
+            if (StunTable* table = join_reach_ ? join_reach_->stun() : nullptr) {
+                (void)table->accept_reply(datagram.bytes, datagram.from);
+            }
+        }
+        const ReachSend send = [this](const SocketAddress& to, std::span<const std::uint8_t> bytes) {
+            core_.bytes_sent += bytes.size();
+            core_.packets_sent += 1;
+            core_.endpoint.send_to(to, bytes);
+        };
+        if (host_reach_) host_reach_->step(now, send);
+        if (join_reach_) join_reach_->step(now, send);
+    }
 
     // 11. The host's match start message, again until its deadline.
     if (pending_lobby_ && hosting_) {

@@ -41,6 +41,8 @@ UdpSession::UdpSession(UdpSession&& other) noexcept
       status_(std::move(other.status_)),
       batch_(std::move(other.batch_)),
       reach_settings_(std::move(other.reach_settings_)),
+      host_reach_(std::move(other.host_reach_)),
+      join_reach_(std::move(other.join_reach_)),
       lobby_service_(std::move(other.lobby_service_)),
       lobby_setup_(std::move(other.lobby_setup_)),
       lobby_state_(std::move(other.lobby_state_)),
@@ -56,6 +58,7 @@ UdpSession::UdpSession(UdpSession&& other) noexcept
 
 UdpSession::~UdpSession() {
     if (live_ && !left_) broadcast(LeaveMessage{core_.local_slot, static_cast<std::uint8_t>(DropReason::Graceful)});
+    release_reach();
 }
 
 void UdpSession::set_name(std::string_view name) { core_.name = cut_name(name); }

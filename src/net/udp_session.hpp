@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <expected>
 #include <optional>
 #include <span>
@@ -21,6 +22,7 @@
 #include "net/lan_discovery.hpp"
 #include "net/lobby_service.hpp"
 #include "net/mp_event.hpp"
+#include "net/reach.hpp"
 #include "net/roster.hpp"
 #include "net/session_core.hpp"
 #include "net/session.hpp"
@@ -156,8 +158,13 @@ public:
     std::expected<void, std::string> host(std::uint16_t port) override;
     std::expected<void, std::string> open_client(const SocketAddress& address);
     void open_loopback();
-    // Drops the reachability states; there are none yet.
-    void release_reach() {}
+    // Hands the host's reach state to a thread that only drops it (which
+    // removes the router's mapping without holding up the frame) and drops
+    // the joiner's at once.
+    void release_reach();
+    // The reach states while they exist; the joiner's is made by joining.
+    const HostReach* host_reach() const { return host_reach_.get(); }
+    const JoinReach* join_reach() const { return join_reach_.get(); }
     std::expected<void, std::string> join(std::string_view target) override;
     void leave() override;
 
@@ -288,6 +295,8 @@ private:
     std::vector<Outgoing> batch_;  // kept between steps for its room
     // The network settings and the lobby page; they outlive every core.
     std::optional<ReachSettings> reach_settings_;
+    std::unique_ptr<HostReach> host_reach_;
+    std::unique_ptr<JoinReach> join_reach_;
     std::optional<std::string> lobby_service_;
     std::optional<LobbySetup> lobby_setup_;
     std::optional<LobbyState> lobby_state_;

@@ -2,7 +2,8 @@
 // (nftables masquerade), all inside test namespaces: lan 10.77.1.2, router
 // 10.77.1.1 / 10.77.2.1 forwarding with masquerade towards the wan side,
 // wan 10.77.2.2 running the server. The client must report the router's
-// outside address and the port the NAT chose.
+// outside address and the port the NAT chose, and a hosting session without
+// a gateway learns its reachability from the same answers.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,10 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "net/reach.hpp"
 #include "net/stun.hpp"
+#include "net/udp_session.hpp"
 #include "platform/process.hpp"
 #include "platform/socket.hpp"
 #include "support/net/net_lab.hpp"
+#include "support/source_dir.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::net {
@@ -149,6 +153,46 @@ protected:
         return outcome;
     }
 
+    struct Reach {
+        ReachKind kind = ReachKind::checking;
+        std::string endpoint;  // empty when there is none
+        bool ports_differ = false;
+        std::string note;
+    };
+
+    // A session hosting the game port on the lan machine with forwarding on
+    // and these STUN servers, polled on the real clock until its reach kind
+    // leaves `checking` or 10 s have passed.
+    void host_until_decided(std::optional<UdpSession>& session, const std::vector<std::string>& stun_servers) {
+        ASSERT_TRUE(lab_.run_in(lan_, [&] {
+            auto bound = UdpSession::bind(0, SessionClock::system());
+            ASSERT_TRUE(bound) << bound.error();
+            session.emplace(std::move(*bound));
+            ReachSettings settings;
+            settings.stun_servers = stun_servers;
+            settings.upnp_wait = std::chrono::milliseconds(300);
+            session->set_reach_settings(settings);
+            ASSERT_TRUE(session->host(27500));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (session->host_reach()->kind() == ReachKind::checking && std::chrono::steady_clock::now() < until) {
+                session->poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }));
+    }
+
+    // The reachability such a session reached (nobody answers UPnP or NAT-PMP).
+    Reach host_reach(const std::vector<std::string>& stun_servers) {
+        std::optional<UdpSession> session;
+        host_until_decided(session, stun_servers);
+        if (!session) return {};
+        const HostReach& got = *session->host_reach();
+        Reach reach{got.kind(), got.public_endpoint() ? got.public_endpoint()->text() : "", got.ports_differ(),
+                    got.note()};
+        EXPECT_TRUE(lab_.run_in(lan_, [&] { session.reset(); }));
+        return reach;
+    }
+
     test::NetLab lab_;
     test::TempDir dir_;
     std::string lan_, router_, wan_;
@@ -184,6 +228,101 @@ TEST_F(StunBehindNat, TwoServersSeeTwoPortsThroughARandomisingNat) {
     EXPECT_EQ(got.mapped[0].first, ROUTER_OUTSIDE);
     EXPECT_EQ(got.mapped[1].first, ROUTER_OUTSIDE);
     EXPECT_NE(got.mapped[0].second, got.mapped[1].second) << "the router changes ports per destination";
+}
+
+TEST_F(StunBehindNat, AHostWithoutAGatewayIsPublicOnlyWhenStunAnswers) {
+    masquerade(false);
+    if (HasFatalFailure()) return;
+    const std::string failed = "UPnP: NoGateway; NAT-PMP 10.77.1.1:5351: ";
+    const Reach silent = host_reach({"10.77.2.2:3478"});
+    EXPECT_EQ(silent.kind, ReachKind::no_public) << silent.note;
+    EXPECT_EQ(silent.endpoint, "");
+    EXPECT_TRUE(silent.note.starts_with(failed)) << silent.note;
+
+    start_server(3478, false);
+    if (HasFatalFailure()) return;
+    const Reach answered = host_reach({"10.77.2.2:3478"});
+    EXPECT_EQ(answered.kind, ReachKind::public_only) << answered.note;
+    // Plain masquerade keeps the game port.
+    EXPECT_EQ(answered.endpoint, "10.77.2.1:27500");
+    EXPECT_FALSE(answered.ports_differ);
+    EXPECT_TRUE(answered.note.starts_with(failed)) << answered.note;
+}
+
+TEST_F(StunBehindNat, AHostBehindARandomisingNatSeesItsPortsDiffer) {
+    masquerade(true);
+    start_server(3478, false);
+    start_server(3479, true);
+    if (HasFatalFailure()) return;
+    const Reach got = host_reach({"10.77.2.2:3478", "10.77.2.2:3479"});
+    EXPECT_EQ(got.kind, ReachKind::public_only) << got.note;
+    EXPECT_TRUE(got.endpoint.starts_with("10.77.2.1:")) << got.endpoint;
+    EXPECT_TRUE(got.ports_differ);
+}
+
+TEST_F(StunBehindNat, AGatewayGrantingUpnpLetsADatagramFromOutsideReachTheHost) {
+    masquerade(false);
+    if (HasFatalFailure()) return;
+    platform::ChildSpec spec;
+    spec.program = "python3";
+    spec.args = {test::source_path("tests/support/net/fake_gateway.py").string(), "--lan", "10.77.1.1", "--outside",
+                 "10.77.2.1"};
+    spec.log = dir_.path() / "gateway.log";
+    auto gateway = lab_.spawn_in(router_, spec);
+    ASSERT_TRUE(gateway) << "the scripted gateway did not start";
+    servers_.push_back(std::move(*gateway));
+    for (int i = 0; i < 200 && test::read_text_if_any(*spec.log).find("ready") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(test::read_text_if_any(*spec.log).find("ready"), std::string::npos) << test::read_text_if_any(*spec.log);
+
+    std::optional<UdpSession> session;
+    host_until_decided(session, {});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(session);
+    ASSERT_EQ(session->host_reach()->kind(), ReachKind::open_upnp) << session->host_reach()->note();
+    EXPECT_EQ(session->host_reach()->public_endpoint()->text(), "10.77.2.1:27500");
+
+    // A datagram from the wan machine to the router's outside address comes
+    // through the DNAT rule to the host's socket (set aside as foreign).
+    const auto send_from_wan = [&] {
+        ASSERT_TRUE(lab_.run_in(wan_, [&] {
+            auto socket = UdpSocket::bind(SocketAddress::from_ipv4({10, 77, 2, 2}, 0));
+            ASSERT_TRUE(socket);
+            const std::array<std::uint8_t, 4> bytes{'p', 'i', 'n', 'g'};
+            ASSERT_TRUE(socket->send_to(SocketAddress::from_ipv4(ROUTER_OUTSIDE, 27500), bytes));
+        }));
+    };
+    const auto received = [&] {
+        for (int i = 0; i < 20; ++i) {
+            session->poll();
+            for (const SetAside& d : session->core().set_aside) {
+                if (d.from.ipv4() == std::array<std::uint8_t, 4>{10, 77, 2, 2}) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    send_from_wan();
+    EXPECT_TRUE(received());
+
+    // Dropping the session removes the mapping (on a thread of its own, in
+    // the lan machine): a second datagram is not delivered.
+    ASSERT_TRUE(lab_.run_in(lan_, [&] { session.reset(); }));
+    for (int i = 0; i < 100 && test::read_text_if_any(*spec.log).find("unmapped 27500") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(test::read_text_if_any(*spec.log).find("unmapped 27500"), std::string::npos);
+    bool delivered = false;
+    ASSERT_TRUE(lab_.run_in(lan_, [&] {
+        auto listener = UdpSocket::bind(SocketAddress::from_ipv4({0, 0, 0, 0}, 27500));
+        ASSERT_TRUE(listener);
+        send_from_wan();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::array<std::uint8_t, 64> buffer{};
+        delivered = listener->receive(buffer).has_value();
+    }));
+    EXPECT_FALSE(delivered);
 }
 
 }  // namespace

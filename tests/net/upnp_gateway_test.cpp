@@ -41,13 +41,7 @@ protected:
         return std::move(*result);
     }
 
-    std::string nft_table() {
-        platform::ChildSpec spec;
-        spec.program = "ip";
-        spec.args = {"netns", "exec", lab_->router(), "nft", "list", "table", "ip", "gwfake"};
-        const auto run = platform::run_child_capture(spec, 64 * 1024);
-        return run ? run->output : std::string();
-    }
+    std::string nft_table() { return test::gateway_nft_table(*lab_); }
 
     std::optional<test::RouterLab> lab_;
 };

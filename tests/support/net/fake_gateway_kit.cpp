@@ -118,4 +118,12 @@ std::vector<std::string> FakeGateway::wait_lines(std::string_view prefix, std::s
     }
 }
 
+std::string gateway_nft_table(const RouterLab& lab) {
+    platform::ChildSpec spec;
+    spec.program = "ip";
+    spec.args = {"netns", "exec", lab.router(), "nft", "list", "table", "ip", "gwfake"};
+    const auto run = platform::run_child_capture(spec, 64 * 1024);
+    return run ? run->output : std::string();
+}
+
 }  // namespace gw::test

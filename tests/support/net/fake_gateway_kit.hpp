@@ -35,6 +35,10 @@ private:
     std::string problem_;
 };
 
+// The gateways' nft table "gwfake" on the router as `nft list` prints it;
+// empty when there is none.
+std::string gateway_nft_table(const RouterLab& lab);
+
 // Debian's miniupnpd on the router of `lab`, serving the lan (eth0) with
 // wan0 as its outside link, in an nft table and chains of its own; its
 // configuration is the common part and then `settings` (lines such as
