@@ -16,6 +16,7 @@
 #include "core/diag.hpp"
 #include "core/state_hash.hpp"
 #include "core/switches.hpp"
+#include "net/debrief_report.hpp"
 #include "game/mp/mp_state.hpp"
 #include "game/sim/sim.hpp"
 #include "ui/menu_tick.hpp"
@@ -242,8 +243,8 @@ void debriefing_handover(App& app) {
         bool lobby_made = false;
         {
             auto session = app.match_session->borrow_mut();
-            session->send_debriefing_reached(app.clocks.net_tick, board);
-            peers = session->peers();
+            net::send_debrief_report(*session, app.clocks.net_tick, board);
+            peers = net::connected_slots(*session, 0, net::SLOT_COUNT);
             lobby_made = session->lobby_made();
         }
         if (lobby_made && !peers.empty())
@@ -259,12 +260,6 @@ void debriefing_handover(App& app) {
 }
 
 }  // namespace
-
-void App::show_net_notice(std::string text) {
-    if (!front_end) front_end.emplace(fresh_front_end(*this));
-    front_end->notice = std::move(text);
-    if (match_session || lobby_session) front_end->page = ui::Page::MpOnlineLobby;
-}
 
 std::uint32_t wrap_exit_id(std::uint32_t exit_id) {
     if (exit_id >= 0x07000001u && exit_id <= 0x07000016u) return exit_id | 0x07100000u;
