@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "app/online/online.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/scripted_mp_net.hpp"
@@ -20,25 +22,25 @@
 namespace gw::app {
 namespace {
 
-enum class Sessions { Match, FrontEndOnly, None };
-enum class Level { InPlay, Backdrop, None };
-enum class Entry { Host, Join, None };
+enum class HeldSessions { Match, FrontEndOnly, None };
+enum class HeldLevel { InPlay, Backdrop, None };
+enum class HeldEntry { Host, Join, None };
 
-struct Row {
+struct ReturnRow {
     const char* name;
-    Sessions sessions;
-    Level level;
+    HeldSessions sessions;
+    HeldLevel level;
     bool menu;
-    Entry entry;
+    HeldEntry entry;
     ui::Page page;
 };
 
 // An App in the state of the row, its sessions one scripted session that the
 // front end's next bind gets too.
 struct ReturnKit {
-    explicit ReturnKit(const Row& r)
+    explicit ReturnKit(const ReturnRow& r)
         : config{"GW_CONFIG_DIR", dir.path().string().c_str()},
-          k(r.level == Level::None ? std::nullopt : std::optional(test::mission_level())) {
+          k(r.level == HeldLevel::None ? std::nullopt : std::optional(test::mission_level())) {
         auto [sh, raw] = test::ScriptedSession::make();
         shared = sh;
         s = raw;
@@ -50,9 +52,9 @@ struct ReturnKit {
         k.app.mpnet_maker = [](net::SharedSession) -> std::unique_ptr<net::MpNet> {
             return std::make_unique<test::ScriptedMpNet>();
         };
-        if (r.level == Level::Backdrop) k.app.level_id = ui::FRONT_END_LEVEL;
-        if (r.sessions == Sessions::Match) k.app.match_session = shared;
-        if (r.sessions != Sessions::None) k.app.lobby_session = shared;
+        if (r.level == HeldLevel::Backdrop) k.app.level_id = ui::FRONT_END_LEVEL;
+        if (r.sessions == HeldSessions::Match) k.app.match_session = shared;
+        if (r.sessions != HeldSessions::None) k.app.lobby_session = shared;
         if (r.menu) {
             ui::MenuState m = ui::MenuState::reset(true);
             m.page = ui::Page::MpLobby;
@@ -63,8 +65,8 @@ struct ReturnKit {
         }
         k.app.menu_music = {12, 0};
         k.app.screen_offset = {5, -3};
-        if (r.entry == Entry::Host) k.app.rejoin_target = RejoinTarget{"7777", true};
-        if (r.entry == Entry::Join) k.app.rejoin_target = RejoinTarget{"10.0.0.2:5000", false};
+        if (r.entry == HeldEntry::Host) k.app.rejoin_target = RejoinTarget{"7777", true};
+        if (r.entry == HeldEntry::Join) k.app.rejoin_target = RejoinTarget{"10.0.0.2:5000", false};
         k.app.late_join = 3;
         k.app.join_arm = JoinArm{3, 40};
         k.app.handover_record = HandoverRecord{};
@@ -84,19 +86,19 @@ struct ReturnKit {
 
 TEST(ReturnToLobby, EachStateLandsOnItsPageWithTheNotice) {
     using P = ui::Page;
-    const std::vector<Row> rows = {
-        {"match, level, menu, host", Sessions::Match, Level::InPlay, true, Entry::Host, P::MpHost},
-        {"match, level, no menu, join", Sessions::Match, Level::InPlay, false, Entry::Join, P::MpNetJoin},
-        {"match, backdrop, menu, join", Sessions::Match, Level::Backdrop, true, Entry::Join, P::MpNetJoin},
-        {"front end only, no level, menu, none", Sessions::FrontEndOnly, Level::None, true, Entry::None, P::MpMode},
-        {"no session, no level, no menu, host", Sessions::None, Level::None, false, Entry::Host, P::MpHost},
-        {"no session, level, menu, none", Sessions::None, Level::InPlay, true, Entry::None, P::MpMode},
+    const std::vector<ReturnRow> rows = {
+        {"match, level, menu, host", HeldSessions::Match, HeldLevel::InPlay, true, HeldEntry::Host, P::MpHost},
+        {"match, level, no menu, join", HeldSessions::Match, HeldLevel::InPlay, false, HeldEntry::Join, P::MpNetJoin},
+        {"match, backdrop, menu, join", HeldSessions::Match, HeldLevel::Backdrop, true, HeldEntry::Join, P::MpNetJoin},
+        {"front end only, no level, menu, none", HeldSessions::FrontEndOnly, HeldLevel::None, true, HeldEntry::None, P::MpMode},
+        {"no session, no level, no menu, host", HeldSessions::None, HeldLevel::None, false, HeldEntry::Host, P::MpHost},
+        {"no session, level, menu, none", HeldSessions::None, HeldLevel::InPlay, true, HeldEntry::None, P::MpMode},
     };
     const std::string message = "State desync at tick 900\n(slot 2's bodies)\nReturning to the lobby";
-    for (const Row& r : rows) {
+    for (const ReturnRow& r : rows) {
         SCOPED_TRACE(r.name);
         ReturnKit o(r);
-        const bool in_play = r.level == Level::InPlay;
+        const bool in_play = r.level == HeldLevel::InPlay;
         testing::internal::CaptureStderr();
         o.k.app.return_to_lobby(message);
         const std::string lines = testing::internal::GetCapturedStderr();
@@ -104,7 +106,7 @@ TEST(ReturnToLobby, EachStateLandsOnItsPageWithTheNotice) {
 
         App& app = o.k.app;
         // Only the match's session is left; the front end's is dropped without it.
-        EXPECT_EQ(o.s->left, r.sessions == Sessions::Match ? 1u : 0u);
+        EXPECT_EQ(o.s->left, r.sessions == HeldSessions::Match ? 1u : 0u);
         EXPECT_FALSE(app.match_session);
         EXPECT_FALSE(app.debrief_wait || app.late_join || app.join_arm || app.handover_record ||
                      app.late_join_swap || app.rejoin_target);
@@ -120,9 +122,9 @@ TEST(ReturnToLobby, EachStateLandsOnItsPageWithTheNotice) {
         EXPECT_EQ(m.notice.value_or(""), message);
         EXPECT_EQ(m.mpnet != nullptr, networked);
         EXPECT_EQ(m.screen_offset, (std::array<std::int32_t, 2>{5, -3}));
-        if (r.entry == Entry::Host) {
+        if (r.entry == HeldEntry::Host) {
             EXPECT_EQ(m.port, 7777u);
-        } else if (r.entry == Entry::Join) {
+        } else if (r.entry == HeldEntry::Join) {
             EXPECT_EQ(m.join_text, "10.0.0.2:5000");
         }
         // A kept front end keeps its cursors; one rebuilt over a level in play does not.
@@ -142,7 +144,7 @@ TEST(ReturnToLobby, EachStateLandsOnItsPageWithTheNotice) {
             EXPECT_TRUE(m.flow.states.size() <= 1) << "the flow is not touched";
         }
         // The pointer is given back whenever a level is there, the backdrop too.
-        EXPECT_EQ(app.input.mouse_captured, r.level == Level::None);
+        EXPECT_EQ(app.input.mouse_captured, r.level == HeldLevel::None);
     }
 }
 
@@ -155,12 +157,15 @@ TEST(ReturnToLobby, TheOnlinePagesScreens) {
 
 // Through the update's online step: the host leaving a running match.
 TEST(ReturnToLobby, TheHostLeavingTheMatchLandsOnTheJoinPageWithOneLine) {
-    const Row r{"host left", Sessions::Match, Level::InPlay, false, Entry::Join, ui::Page::MpNetJoin};
+    const ReturnRow r{"host left", HeldSessions::Match, HeldLevel::InPlay, false, HeldEntry::Join, ui::Page::MpNetJoin};
     ReturnKit o(r);
     o.s->pumps.push_back({net::HostLeft{}});
     testing::internal::CaptureStderr();
     online_match_events(o.k.app);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[net] The host left the match\n");
+    // The return's line, then the settings' note of a folder without a settings file.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              fmt::format("[net] The host left the match\n[settings] no settings file at {} \u2014 the defaults stand\n",
+                          (o.dir.path() / "settings.toml").string()));
     ASSERT_TRUE(o.k.app.front_end);
     EXPECT_EQ(o.k.app.front_end->page, ui::Page::MpNetJoin);
     EXPECT_EQ(o.k.app.front_end->join_text, "10.0.0.2:5000");
