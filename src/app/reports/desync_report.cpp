@@ -108,7 +108,7 @@ void desync_step(App& app) {
         // Once told, the wait is over: the notice is not repeated every frame.
         c.unrepaired_since.reset();
         diag_text(fmt::format("[net] desync at tick {}: the component exchange did not complete in 3 s\n", tick));
-        app.return_to_lobby(desync_notice(tick, "(the component exchange did not complete)"));
+        app.show_net_notice(desync_notice(tick, "(the component exchange did not complete)"));
     }
 }
 
@@ -116,7 +116,7 @@ void file_desync_report(App& app, const DesyncResult& result) {
     const std::string message = desync_message(result);
     const sim::Sim* sim = app.scene && app.scene->scene.sim ? &*app.scene->scene.sim : nullptr;
     if (!sim) {
-        app.return_to_lobby(desync_notice(result.tick, fmt::format("({})", message)));
+        app.show_net_notice(desync_notice(result.tick, fmt::format("({})", message)));
         return;
     }
     const std::vector<std::uint8_t> settings = match_settings_record(app);
@@ -149,7 +149,7 @@ void file_desync_report(App& app, const DesyncResult& result) {
                                      saved->path.string(), browser.error());
     }
     diag_text(fmt::format("[net] {}\n", text));
-    app.return_to_lobby(desync_notice(result.tick, text));
+    app.show_net_notice(desync_notice(result.tick, text));
 }
 
 }  // namespace gw::app

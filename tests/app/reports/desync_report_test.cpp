@@ -178,8 +178,7 @@ TEST(DesyncFiling, SavesTheArchiveOpensTheFormAndReturnsToTheLobby) {
 
     const std::string text = fmt::format("{} \u2014 report {} saved: {} (finish it in the browser and drag the zip in)",
                                          MESSAGE, id, archive.string());
-    // The report's line, then the lobby return's with the notice, three lines.
-    EXPECT_EQ(k.lines, fmt::format("[net] {0}\n[net] State desync at tick 900\n{0}\nReturning to the lobby\n", text));
+    EXPECT_EQ(k.lines, fmt::format("[net] {}\n", text));
     EXPECT_EQ(k.notice(), fmt::format("State desync at tick 900\n{}\nReturning to the lobby", text));
     EXPECT_EQ(k.opener->calls, (std::vector<std::string>{"url " + k.form(), "reveal " + archive.string()}));
     EXPECT_FALSE(k.app().input.mouse_captured);
@@ -221,7 +220,7 @@ TEST(DesyncFiling, EachOutcomeReachesThePlayer) {
         if (r.no_sim) k.app().scene->scene.sim.reset();
         k.step();
         if (r.no_sim) {
-            EXPECT_EQ(k.lines, "[net] State desync at tick 900\n(" + MESSAGE + ")\nReturning to the lobby\n");
+            EXPECT_EQ(k.lines, "");
             EXPECT_EQ(k.notice(), "State desync at tick 900\n(" + MESSAGE + ")\nReturning to the lobby");
             EXPECT_TRUE(k.opener->calls.empty());
             EXPECT_FALSE(std::filesystem::exists(reports_folder(k.dir.path())));
@@ -229,8 +228,7 @@ TEST(DesyncFiling, EachOutcomeReachesThePlayer) {
         }
         const std::filesystem::path archive = r.folder_blocked ? reports_folder(k.dir.path()) : k.only_archive();
         const std::string text = MESSAGE + fmt::format(fmt::runtime(r.middle), archive.string());
-        EXPECT_EQ(k.lines,
-                  fmt::format("[net] {0}\n[net] State desync at tick 900\n{0}\nReturning to the lobby\n", text));
+        EXPECT_EQ(k.lines, fmt::format("[net] {}\n", text));
         EXPECT_EQ(k.notice(), fmt::format("State desync at tick 900\n{}\nReturning to the lobby", text));
         EXPECT_EQ(k.opener->calls.empty(), r.folder_blocked);
     }
@@ -265,13 +263,10 @@ TEST(DesyncFiling, WaitsForTheResyncsOutcomeAndTimesOutAfterThreeSeconds) {
     EXPECT_EQ(k.lines, "");
     EXPECT_TRUE(k.app().desync.unrepaired_since);
     k.step(0.001);
-    const std::string told =
-        "[net] desync at tick 950: the component exchange did not complete in 3 s\n"
-        "[net] State desync at tick 950\n(the component exchange did not complete)\nReturning to the lobby\n";
-    EXPECT_EQ(k.lines, told);
+    EXPECT_EQ(k.lines, "[net] desync at tick 950: the component exchange did not complete in 3 s\n");
     EXPECT_EQ(k.notice(), "State desync at tick 950\n(the component exchange did not complete)\nReturning to the lobby");
     k.step(1.0);  // told once
-    EXPECT_EQ(k.lines, told);
+    EXPECT_EQ(k.lines.find('\n'), k.lines.size() - 1);
     EXPECT_FALSE(std::filesystem::exists(reports_folder(k.dir.path())));
 }
 
