@@ -371,8 +371,16 @@ struct App {
     void adopt_lobby_session();
     // Sends what the desync checker asks for to the match's peers; nothing once the session ended.
     void send_desync_request(const DesyncRequest& request);
-    // Shows a network or report notice over the front end (opening one when
-    // none is up) and sends the online pages back to the lobby.
+    // Leaves an online match that cannot go on: "[net] {message}" printed,
+    // the session left, the match's online state cleared, and the front end
+    // (kept, or rebuilt over the backdrop level when a level was in play) on
+    // the online page the player came from with the message as its notice.
+    // Never called while the caller borrows the match session.
+    void return_to_lobby(std::string_view message);
+    // A desync's notice over the front end (opening one when none is up), the
+    // online pages sent back to the lobby page, the session kept: the peer's
+    // own component exchange still needs this machine's answers to file its
+    // report, which leaving at once would cut short.
     void show_net_notice(std::string text);
 
     // The window loop's handlers: one event of one of the program's windows,

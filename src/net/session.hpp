@@ -130,17 +130,9 @@ public:
     virtual void mark_closing() = 0;
     // Forgets a late join this machine asked for and was not yet answered.
     virtual void clear_pending_join() = 0;
-    // Tells the peers this machine reached its debriefing at `tick` with this board.
-    virtual void send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) = 0;
-    // The slots of the peers connected now.
-    virtual std::vector<std::uint32_t> peers() const = 0;
-    // The same as one byte per slot: 1 where a connected peer holds it.
-    std::array<std::uint8_t, SLOT_COUNT> peer_table() const {
-        std::array<std::uint8_t, SLOT_COUNT> table{};
-        for (const std::uint32_t slot : peers())
-            if (slot < SLOT_COUNT) table[slot] = 1;
-        return table;
-    }
+    // One byte per slot: 1 where a connected peer holds it (a client's only
+    // peer is the host, slot 0).
+    virtual std::array<std::uint8_t, SLOT_COUNT> peer_table() const = 0;
     // The players: this machine's entry first, then each connected peer.
     virtual std::vector<SessionPlayer> roster() const = 0;
     // How reachable this machine is from the Internet; none while the

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/diag.hpp"
+#include "net/debrief_report.hpp"
 #include "net/match_settings.hpp"
 #include "net/udp_session.hpp"
 #include "net/wire.hpp"
@@ -24,8 +25,6 @@ constexpr std::uint64_t LOBBY_REPEAT_MS = 67;
 constexpr std::uint64_t STUCK_PEER_MS = 30000;
 // The lobby payloads of the match itself; the lobby page's are the lobby's.
 constexpr std::uint8_t LOBBY_MATCH_START = 1;
-constexpr std::uint8_t LOBBY_DEBRIEFING = 4;
-constexpr std::size_t DEBRIEFING_SIZE = 13;
 
 const char* refusal_word(std::uint8_t reason) {
     switch (reason) {
@@ -34,11 +33,6 @@ const char* refusal_word(std::uint8_t reason) {
         case 2: return "Started";
         default: return "Full";
     }
-}
-
-std::uint32_t read_u32(std::span<const std::uint8_t> b, std::size_t at) {
-    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
-           std::uint32_t{b[at + 3]} << 24;
 }
 
 }  // namespace
@@ -226,30 +220,22 @@ void UdpSession::dispatch_lobby(std::span<const std::uint8_t> payload, std::uint
         if (core_.host() == nullptr) return;
         const std::optional<LobbyEvent> event = decode_lobby_event(payload.subspan(1));
         if (event && event->slot() == sender_slot) lobby_events_.push_back(*event);
-    } else if (kind == LOBBY_DEBRIEFING) {
-        if (payload.size() < DEBRIEFING_SIZE) return;
-        const std::uint64_t board = std::uint64_t{read_u32(payload, 5)} | std::uint64_t{read_u32(payload, 9)} << 32;
-        mp_events_.emplace_back(DebriefingReached{sender_slot, read_u32(payload, 1), board});
+    } else if (kind == DEBRIEF_REPORT_KIND) {
+        // A peer's report shorter than the layout is dropped.
+        if (const std::optional<DebriefReport> report = decode_debrief_report(payload))
+            mp_events_.emplace_back(DebriefingReached{sender_slot, report->tick, report->board_hash});
     }
 }
 
-void UdpSession::send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) {
-    std::vector<std::uint8_t> bytes;
-    put_u8(bytes, LOBBY_DEBRIEFING);
-    put_u32(bytes, tick);
-    put_u64(bytes, board_hash);
-    broadcast(LobbyMessage{std::move(bytes)});
-}
-
-std::vector<std::uint32_t> UdpSession::peers() const {
-    std::vector<std::uint32_t> slots;
+std::array<std::uint8_t, SLOT_COUNT> UdpSession::peer_table() const {
+    std::array<std::uint8_t, SLOT_COUNT> table{};
     if (const HostRole* host = core_.host()) {
         for (const PeerRecord& peer : host->peers)
-            if (peer.connected) slots.push_back(peer.slot);
+            if (peer.connected && peer.slot < SLOT_COUNT) table[peer.slot] = 1;
     } else if (core_.joiner()->accepted) {
-        slots.push_back(0);
+        table[0] = 1;
     }
-    return slots;
+    return table;
 }
 
 std::vector<InputRecord> UdpSession::queued_local_inputs(std::uint32_t from) const {

@@ -186,8 +186,7 @@ public:
     void mark_closing() override { closing_ = true; }
     // Stops the join-ready requests of a finished catch-up.
     void clear_pending_join() override { core_.join_ready_ms.reset(); }
-    void send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) override;
-    std::vector<std::uint32_t> peers() const override;
+    std::array<std::uint8_t, SLOT_COUNT> peer_table() const override;
 
     void set_reach_settings(ReachSettings settings) override { reach_settings_ = std::move(settings); }
     std::optional<ReachSettings> reach_settings() const override { return reach_settings_; }

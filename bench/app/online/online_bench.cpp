@@ -1,7 +1,10 @@
 // The match events' own cost in the same run: a frame's step with nothing
 // queued beside one step and take of the scripted session alone (target: at
 // most 1.2 times), and a burst of 1,000 events beside formatting and writing
-// their lines alone (target: at most 1.5 times). Lines go to /dev/null.
+// their lines alone (target: at most 1.5 times); the return to the lobby
+// with a level in play beside a fresh front end and its settings alone
+// (target: at most 1.3 times), and the connected slots of a host with 15
+// peers. Lines go to /dev/null.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,7 +15,9 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "app/entry/settings_file.hpp"
 #include "app/online/online.hpp"
+#include "net/debrief_report.hpp"
 #include "core/diag.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/net/scripted_session.hpp"
@@ -140,5 +145,46 @@ void BM_BurstLinesAlone(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * BURST);
 }
 BENCHMARK(BM_BurstLinesAlone)->Unit(benchmark::kMicrosecond);
+
+// A match broken with a level in play, on the join page: the App is put
+// back in the match (outside the timing) before each return.
+void BM_ReturnToLobbyLevelInPlay(benchmark::State& state) {
+    QuietStderr quiet;
+    test::AppKit k;
+    auto [shared, script] = test::ScriptedSession::make();
+    k.app.session_factory = [](std::uint16_t) -> std::expected<net::SharedSession, std::string> {
+        return std::unexpected(std::string("no binds here"));
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        k.app.match_session = shared;
+        k.app.rejoin_target = app::RejoinTarget{"127.0.0.1:7777", false};
+        k.app.front_end.reset();
+        state.ResumeTiming();
+        k.app.return_to_lobby("The host left the match");
+    }
+    benchmark::DoNotOptimize(script->left);
+}
+BENCHMARK(BM_ReturnToLobbyLevelInPlay)->Unit(benchmark::kMicrosecond);
+
+void BM_FreshFrontEndAndSettingsAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        ui::MenuState menu = ui::MenuState::reset(true);
+        app::LoadedSettings settings = app::load_settings(std::nullopt);
+        benchmark::DoNotOptimize(menu);
+        benchmark::DoNotOptimize(settings);
+    }
+}
+BENCHMARK(BM_FreshFrontEndAndSettingsAlone)->Unit(benchmark::kMicrosecond);
+
+void BM_ConnectedSlotsFifteenPeers(benchmark::State& state) {
+    auto [shared, script] = test::ScriptedSession::make();
+    for (std::uint32_t slot = 1; slot < 16; ++slot) script->peer_slots.push_back(slot);
+    for (auto _ : state) {
+        std::vector<std::uint32_t> slots = net::connected_slots(*script, 0, 16);
+        benchmark::DoNotOptimize(slots);
+    }
+}
+BENCHMARK(BM_ConnectedSlotsFifteenPeers);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/diag.hpp"
 #include "core/state_hash.hpp"
 #include "core/switches.hpp"
+#include "net/debrief_report.hpp"
 #include "game/mp/mp_state.hpp"
 #include "game/sim/sim.hpp"
 #include "ui/menu_tick.hpp"
@@ -242,8 +243,8 @@ void debriefing_handover(App& app) {
         bool lobby_made = false;
         {
             auto session = app.match_session->borrow_mut();
-            session->send_debriefing_reached(app.clocks.net_tick, board);
-            peers = session->peers();
+            net::send_debrief_report(*session, app.clocks.net_tick, board);
+            peers = net::connected_slots(*session, 0, net::SLOT_COUNT);
             lobby_made = session->lobby_made();
         }
         if (lobby_made && !peers.empty())

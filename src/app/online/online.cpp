@@ -195,13 +195,13 @@ void late_join_handover(App& app, const net::LateJoinHandover& e) {
     if (!loaded) {
         diag_text(fmt::format("[net] late join: replay failed: {}\n", loaded.error()));
         refuse_late_join(app, *slot);
-        app.show_net_notice(fmt::format("The join failed: {}", loaded.error()));
+        app.return_to_lobby(fmt::format("The join failed: {}", loaded.error()));
         return;
     }
     if (loaded->reached_tick != e.tick || !loaded->hash_matches) {
         diag_text(fmt::format("[net] late join: replay hash mismatch at tick {} \u2014 refusing\n", e.tick));
         refuse_late_join(app, *slot);
-        app.show_net_notice("The join could not be verified against the match state");
+        app.return_to_lobby("The join could not be verified against the match state");
         return;
     }
     diag_text(fmt::format("[net] late join: replay verified at tick {}\n", e.tick));
@@ -255,11 +255,11 @@ void match_event(App& app, net::MpEvent& event) {
                 c.peer_components = PeerComponents{e.components.tick, e.components.hashes, e.slot};
                 desync_exchange(app);
             } else if constexpr (std::is_same_v<E, net::LostConnection>) {
-                app.show_net_notice("Lost the connection to the host");
+                app.return_to_lobby("Lost the connection to the host");
             } else if constexpr (std::is_same_v<E, net::HostLeft>) {
-                app.show_net_notice("The host left the match");
+                app.return_to_lobby("The host left the match");
             } else if constexpr (std::is_same_v<E, net::Refused>) {
-                app.show_net_notice("Refused: a different build or the match is full");
+                app.return_to_lobby("Refused: a different build or the match is full");
             } else if constexpr (std::is_same_v<E, net::ServingRunLog>) {
                 if (const std::optional<std::uint8_t> slot = checked_slot(e.slot, "serving-run-log"))
                     diag_text(fmt::format("[net] late join: serving the run log to slot {}\n", *slot));

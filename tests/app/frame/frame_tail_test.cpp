@@ -423,7 +423,7 @@ TEST(Debriefing, AMatchOverSeenOnFourTicksRaisesOneDebriefing) {
     EXPECT_EQ(kit.app.front_end->flow.current_level, ui::FRONT_END_LEVEL);
     EXPECT_EQ(kit.app.front_end->page, ui::Page::MpDebriefing);
     EXPECT_FALSE(kit.app.tail.match_end_record.has_value());
-    ASSERT_EQ(script->debriefings.size(), 1u);
+    ASSERT_EQ(script->debrief_reports().size(), 1u);
     EXPECT_FALSE(kit.app.match_session);  // no peers to wait for: the match is taken away
     EXPECT_FALSE(kit.app.debrief_wait.has_value());
     EXPECT_FALSE(kit.app.late_join || kit.app.join_arm);
@@ -471,15 +471,16 @@ TEST(Debriefing, ALobbyMatchWithPeersWaitsForThemWithTheBoardHash) {
         testing::internal::CaptureStderr();
         kit.app.open_debriefing_front_end();
         (void)testing::internal::GetCapturedStderr();
-        ASSERT_EQ(script->debriefings.size(), 1u);
-        EXPECT_EQ(script->debriefings[0].first, 900u);
+        const std::vector<net::DebriefReport> reports = script->debrief_reports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].tick, 900u);
         EXPECT_EQ(kit.app.debrief_wait.has_value(), r.waits);
         EXPECT_EQ(kit.app.match_session != nullptr, r.waits);
         // A lobby's session that is let go is closed; one from the command line is only dropped.
         EXPECT_EQ(script->is_closing, r.lobby && !r.waits);
         if (r.waits) {
             EXPECT_EQ(kit.app.debrief_wait->peers, r.peers);
-            EXPECT_EQ(kit.app.debrief_wait->board_hash, script->debriefings[0].second);
+            EXPECT_EQ(kit.app.debrief_wait->board_hash, reports[0].board_hash);
             EXPECT_EQ(kit.app.debrief_wait->deadline, kit.clock_now + std::chrono::seconds(15));
         }
         ASSERT_TRUE(kit.app.front_end.has_value());

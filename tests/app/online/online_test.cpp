@@ -328,20 +328,29 @@ TEST(OnlineMatchEvents, EachEventWithItsLine) {
              EXPECT_EQ(o.k.app.desync.pending_tick, 31u);
              EXPECT_EQ(o.k.app.desync.unrepaired_since, o.k.clock_now);
          }},
-        {"lost connection", net::LostConnection{}, "",
+        {"lost connection", net::LostConnection{}, "[net] Lost the connection to the host\n",
          [](OnlineKit& o) {
              ASSERT_TRUE(o.k.app.front_end);
              EXPECT_EQ(o.k.app.front_end->notice.value_or(""), "Lost the connection to the host");
+             // The match is left and gone.
+             EXPECT_EQ(o.s->left, 1u);
+             EXPECT_FALSE(o.k.app.match_session);
          }},
-        {"host left", net::HostLeft{}, "",
+        {"host left", net::HostLeft{}, "[net] The host left the match\n",
          [](OnlineKit& o) {
              ASSERT_TRUE(o.k.app.front_end);
              EXPECT_EQ(o.k.app.front_end->notice.value_or(""), "The host left the match");
+             // The match is left and gone.
+             EXPECT_EQ(o.s->left, 1u);
+             EXPECT_FALSE(o.k.app.match_session);
          }},
-        {"refused", net::Refused{}, "",
+        {"refused", net::Refused{}, "[net] Refused: a different build or the match is full\n",
          [](OnlineKit& o) {
              ASSERT_TRUE(o.k.app.front_end);
              EXPECT_EQ(o.k.app.front_end->notice.value_or(""), "Refused: a different build or the match is full");
+             // The match is left and gone.
+             EXPECT_EQ(o.s->left, 1u);
+             EXPECT_FALSE(o.k.app.match_session);
          }},
         {"serving the run log", net::ServingRunLog{3}, "[net] late join: serving the run log to slot 3\n", nothing},
         {"late joiner arms", net::LateJoinerArms{2, 100}, "[net] late join: slot 2 arms at tick 100\n",
@@ -506,7 +515,8 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
             o.handle({net::LateJoinHandover{2, 40, start_of(0x07000024, 3, 9), rows, joins, 39, 0xFEED}});
         EXPECT_EQ(lines.rfind("[net] late join: slot 2 handover, replaying 41 ticks from the host's log\n", 0), 0u)
             << lines;
-        EXPECT_TRUE(lines.ends_with(r.last_line)) << lines;
+        // A failed join goes back to the lobby with its notice last.
+        EXPECT_TRUE(lines.ends_with(r.notice.empty() ? r.last_line : r.last_line + "[net] " + r.notice + "\n")) << lines;
         ASSERT_EQ(replay.asked.size(), 1u);
         const LateJoinRequest& req = replay.asked[0];
         EXPECT_EQ(req.image, "/discs/game.iso");
@@ -517,10 +527,10 @@ TEST(LateJoin, TheReplayIsInstalledOnlyWhenItEndsOnTheHandoverTickWithTheHash) {
         EXPECT_EQ(req.slot, 2u);
         EXPECT_EQ(req.tick, 40u);
         EXPECT_EQ(req.expected_hash, 0xFEEDu);
-        ASSERT_TRUE(o.k.app.handover_record);
-        EXPECT_EQ(o.k.app.handover_record->tick, 40u);
-        EXPECT_EQ(o.k.app.handover_record->slot, 2u);
         if (r.outcome == O::Verified) {
+            ASSERT_TRUE(o.k.app.handover_record);
+            EXPECT_EQ(o.k.app.handover_record->tick, 40u);
+            EXPECT_EQ(o.k.app.handover_record->slot, 2u);
             EXPECT_TRUE(o.s->sent.empty());
             EXPECT_EQ(o.k.app.clocks.net_tick, 41u);
             EXPECT_EQ(o.k.app.late_join, 2u);

@@ -1,16 +1,22 @@
 // Two games in one process over real sessions on loopback: one hosts, the
 // other joins by address, and both play the demo arena through their own
-// update until 300 ticks have gone by, each tick's hashes equal on both.
+// update until 300 ticks have gone by, each tick's hashes equal on both;
+// then the host's debriefing report reaches the joiner, and the host quits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
+#include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "app/reports/desync.hpp"
+#include "net/debrief_report.hpp"
 #include "net/session.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/app/demo_disc.hpp"
@@ -80,7 +86,34 @@ TEST(TwoAppsMatch, AHostAndAJoinerInOneProcessStayInStepFor300Ticks) {
         ++compared;
     }
     EXPECT_GE(compared, TICKS);
-    for (test::AppKit* k : {&host, &joiner}) k->app.match_session->borrow_mut()->leave();
+
+    // The host's debriefing report reaches the joiner's session as its 13 bytes.
+    net::send_debrief_report(*host.app.match_session->borrow_mut(), 258, 3);
+    std::vector<net::MpEvent> heard;
+    for (int poll = 0; poll < 2000 && heard.empty(); ++poll) {
+        auto s = joiner.app.match_session->borrow_mut();
+        s->poll();
+        for (net::MpEvent& e : s->take_events())
+            if (std::holds_alternative<net::DebriefingReached>(e)) heard.push_back(e);
+        if (heard.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(heard, (std::vector<net::MpEvent>{net::DebriefingReached{0, 258, 3}}));
+
+    // The host quits: the joiner's own update takes it back to its join page.
+    joiner.app.rejoin_target = RejoinTarget{fmt::format("127.0.0.1:{}", port), false};
+    host.app.match_session->borrow_mut()->leave();
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 2000 && joiner.app.match_session; ++frame) {
+        joiner.frame(1.0f / 60.0f);
+        if (joiner.app.match_session) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::string left = testing::internal::GetCapturedStderr();
+    EXPECT_NE(left.find("[net] The host left the match\n"), std::string::npos) << left;
+    ASSERT_FALSE(joiner.app.match_session) << left;
+    ASSERT_TRUE(joiner.app.front_end);
+    EXPECT_EQ(joiner.app.front_end->page, ui::Page::MpNetJoin);
+    EXPECT_EQ(joiner.app.front_end->join_text, fmt::format("127.0.0.1:{}", port));
+    EXPECT_EQ(joiner.app.front_end->notice.value_or(""), "The host left the match");
 }
 
 }  // namespace

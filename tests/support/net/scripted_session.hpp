@@ -9,6 +9,7 @@
 //   script->pumps.push_back({net::AgentJoined{1}});   // the next step queues this event
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -17,8 +18,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "net/debrief_report.hpp"
 #include "net/session.hpp"
 
 namespace gw::test {
@@ -66,7 +69,6 @@ public:
     std::vector<std::string> dialled;
     std::vector<MatchStart> started;
     std::vector<std::uint64_t> exchanged;
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> debriefings;
     std::string player_name;
     std::uint32_t pending_joins_cleared = 0;
     // The network settings and the lobby page as the game left them.
@@ -112,13 +114,15 @@ public:
     void exchange_inputs(std::uint64_t now_ms) override { exchanged.push_back(now_ms); }
     std::optional<MatchStart> match_start() const override { return summary; }
     net::RunLog run_log() const override { return log; }
-    void send_debriefing_reached(std::uint32_t tick, std::uint64_t board_hash) override {
-        debriefings.emplace_back(tick, board_hash);
-    }
     void set_name(std::string_view name) override { player_name = std::string(name.substr(0, 31)); }
     void mark_closing() override { is_closing = true; }
     void clear_pending_join() override { ++pending_joins_cleared; }
-    std::vector<std::uint32_t> peers() const override { return peer_slots; }
+    std::array<std::uint8_t, net::SLOT_COUNT> peer_table() const override {
+        std::array<std::uint8_t, net::SLOT_COUNT> table{};
+        for (const std::uint32_t peer : peer_slots)
+            if (peer < net::SLOT_COUNT) table[peer] = 1;
+        return table;
+    }
     std::vector<net::SessionPlayer> roster() const override { return players; }
     std::optional<net::MpReach> reach_advice() const override { return reach; }
     bool lobby_made() const override { return made_by_lobby; }
@@ -137,6 +141,17 @@ public:
                      std::uint8_t player_count) override;
     std::optional<net::OwnLobbyEntry> own_lobby_entry() const override { return listing; }
     std::vector<net::LobbyEntry> lobby_list() const override { return lobbies; }
+
+    // The debriefing reports among the messages broadcast, read back.
+    std::vector<net::DebriefReport> debrief_reports() const {
+        std::vector<net::DebriefReport> out;
+        for (const net::Message& m : sent)
+            if (const auto* payload = std::get_if<net::LobbyMessage>(&m);
+                payload && !payload->bytes.empty() && payload->bytes[0] == net::DEBRIEF_REPORT_KIND)
+                if (const std::optional<net::DebriefReport> r = net::decode_debrief_report(payload->bytes))
+                    out.push_back(*r);
+        return out;
+    }
 
 private:
     std::map<std::uint32_t, net::InputRecord> local_;

@@ -1,0 +1,86 @@
+// The one way out of an online match that cannot go on: the session left,
+// the match's online state cleared, and the front end back on the online
+// page the player came from with the reason as its notice.
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/app.hpp"
+#include "app/entry/settings_file.hpp"
+#include "core/diag.hpp"
+#include "ui/online_flow.hpp"
+
+namespace gw::app {
+namespace {
+
+// The backdrop level fades in over this many ticks after a match is left.
+constexpr std::uint8_t FADE_STATE = 7;
+constexpr std::uint32_t LOBBY_FADE_TICKS = 84;
+constexpr std::uint8_t LOAD_WAIT_STATE = 2;
+
+std::optional<ui::OnlineEntry> online_entry_of(std::optional<RejoinTarget> target) {
+    if (!target) return std::nullopt;
+    return ui::OnlineEntry{static_cast<std::uint8_t>(target->hosting ? 1 : 0), std::move(target->text)};
+}
+
+}  // namespace
+
+void App::return_to_lobby(std::string_view message) {
+    diag_text(fmt::format("[net] {}\n", message));
+    if (match_session) {
+        // The access lasts for the leave alone; the handle goes after it.
+        match_session->borrow_mut()->leave();
+        match_session.reset();
+    }
+    debrief_wait.reset();
+    // The front end's session is dropped without a leave of its own.
+    lobby_session.reset();
+    close_menu_for_match = false;
+    start_match_clock = false;
+    pending_match_start.reset();
+    late_join.reset();
+    join_arm.reset();
+    handover_record.reset();
+    late_join_swap.reset();
+    resyncing = false;
+    const std::optional<ui::OnlineEntry> entry = online_entry_of(std::exchange(rejoin_target, std::nullopt));
+
+    const bool level_in_play = scene && level_id != ui::FRONT_END_LEVEL && level_id != 0;
+    std::optional<ui::MenuState> old = std::exchange(front_end, std::nullopt);
+    ui::MenuState menu = level_in_play || !old ? ui::MenuState::reset(ALL_UNLOCKED.load()) : std::move(*old);
+    if (level_in_play) {
+        if (old) {
+            profile_snapshot = old->export_profile();
+            menu.music_choice = old->music_choice;
+            menu.music_toggle = old->music_toggle;
+        } else {
+            menu.music_choice = menu_music.first;
+            menu.music_toggle = menu_music.second;
+        }
+    }
+    old.reset();
+
+    const LoadedSettings settings = load_settings(config_folder);
+    if (settings.note) diag_text(fmt::format("[settings] {}\n", *settings.note));
+    ui::apply_option_settings(menu, settings.options);
+    menu.screen_offset = screen_offset;
+    if (profile_snapshot) menu.import_profile(*profile_snapshot);
+    ui::menu_lobby_event(menu, entry, message);
+
+    if (level_in_play) {
+        menu.flow.states = {LOAD_WAIT_STATE};
+        menu.flow.current_level = ui::FRONT_END_LEVEL;
+        menu.load_pending = 1;
+        menu.load_level = ui::FRONT_END_LEVEL;
+        menu.flow.request_level(ui::FRONT_END_LEVEL, 0, false);
+        menu.flow.push_flow(FADE_STATE, LOBBY_FADE_TICKS);
+        menu.flow.screen_id = ui::page_screen(menu.page);
+    }
+    front_end.emplace(std::move(menu));
+    ensure_mpnet();
+    if (scene) set_mouse_captured(false);
+}
+
+}  // namespace gw::app
