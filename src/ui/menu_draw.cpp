@@ -7,6 +7,8 @@
 #include "ui/list_rows.hpp"
 #include "ui/menu_aids.hpp"
 #include "ui/menu_pieces.hpp"
+#include "ui/pages_options.hpp"
+#include "ui/pages_single.hpp"
 #include "ui/row_labels.hpp"
 
 namespace gw::ui {
@@ -72,7 +74,6 @@ void draw_message_box(DrawList2d& list, const MenuState& menu, const MenuFonts& 
 // is not built yet, and the pages with nothing of their own, add nothing.
 void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const TextTable* text,
                const MenuColours& colours) {
-    (void)list, (void)menu, (void)fonts, (void)text, (void)colours;
     switch (menu.page) {
         case Page::Start:
         case Page::Main:
@@ -80,22 +81,25 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::Difficulty:
         case Page::MissionSelect:
         case Page::Dossier:
-        case Page::Records:
-        case Page::Rewards:
         case Page::Gadgets:
         case Page::Weapons:
+        case Page::CnSelect:
+        case Page::CnMenu:
+            return draw_single_page(list, menu, fonts, text, colours);
+        case Page::CnAdvanced:
+        case Page::CnMp:
+        case Page::CnAv:
+            return draw_option_list_page(list, menu, fonts, text, colours);
+        case Page::ScreenAdjust:
+            return draw_screen_adjust_page(list, menu, fonts, text, colours);
+        case Page::Records:
+        case Page::Rewards:
         case Page::Options:
         case Page::Pause:
         case Page::Results:
         case Page::Stats:
-        case Page::CnSelect:
-        case Page::CnMenu:
         case Page::CnControls:
         case Page::CnName:
-        case Page::CnAdvanced:
-        case Page::CnMp:
-        case Page::CnAv:
-        case Page::ScreenAdjust:
         case Page::MpJoin:
         case Page::MpScenario:
         case Page::MpMap:

@@ -24,6 +24,10 @@ std::array<render::Vertex2d, 6> centre_corners(float aspect, float x0, float y0,
 // An untextured quad of the virtual screen in `colour`.
 void push_plain_quad(render::DrawList2d& list, std::int32_t layer, float x0, float y0, float x1, float y1,
                      render::Rgba colour);
+// An untextured triangle of the virtual screen as one item: its vertices a,
+// b, c, then a, c, c (the second triangle is empty).
+void push_plain_triangle(render::DrawList2d& list, std::int32_t layer, std::array<std::array<float, 2>, 3> p,
+                         render::Rgba colour);
 
 // The text's ink (its first glyph's left edge to its last glyph's right
 // edge) centred on x, drawn from the font sheet `sheet_id` at layer -2,
@@ -99,6 +103,11 @@ struct ButtonGlyph {
 inline constexpr std::uint32_t BUTTON_GLYPH_SHEET = 0x3000075;
 // The glyph of a help-line letter (C, D, E, F, I, J, L, R, T, W), none for any other.
 std::optional<ButtonGlyph> button_glyphs(char letter);
+
+// The page title's y (layout space) that most pages use.
+inline constexpr std::int32_t PAGE_TITLE_Y = 40;
+// The page's standard help line: centred at the foot of the page, with a shadow.
+void menu_page_help_line(render::DrawList2d& list, const HudFont& font, std::string_view text, render::Rgba colour);
 
 // A help line of text runs and "~" tokens: "~A"/"~S" Enter, "~B" Esc, "~X"
 // Del and "~Y" Tab key caps, "~V" and "~H" arrow caps, the glyph letters'
