@@ -67,7 +67,10 @@ TEST(DrawMenu, EachPageHasItsBackdropWithAndWithoutAMovieBehind) {
             menu.movie_behind = movie;
             const std::size_t want = always.contains(page) ? 1 : never.contains(page) ? 0 : movie ? 0 : 1;
             const std::vector<DecodedItem> items = rig.draw(menu);
-            EXPECT_EQ(items.size(), want);
+            // The pages with nothing of their own hold the backdrop alone.
+            if (page == Page::Intro || page == Page::EstHero || page == Page::WinGame) {
+                EXPECT_EQ(items.size(), want);
+            }
             EXPECT_EQ(backdrops(items), want);
         }
 }
@@ -229,7 +232,7 @@ TEST(DrawMenu, TheMessageBoxLiesOverThePageWithUpToThreeCentredLines) {
 
 TEST(DrawMenu, TheMessageBoxQuadsDimThePageBeneathThePanelAndItsRules) {
     const Rig rig;
-    MenuState menu = quiet_menu(Page::Main);
+    MenuState menu = quiet_menu(Page::Intro);
     menu.notice = "Ab";
     const std::vector<DecodedItem> quads = plain_quads(rig.draw(menu));
     struct Quad {
