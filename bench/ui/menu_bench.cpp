@@ -1,15 +1,19 @@
 // The front end's tick on the mission list with nothing pending, against a
 // plain loop reading the fields the tick tests, and one Down on the list
 // when a single mission is open (the search goes round all twelve). The
-// help line of six tokens against its text runs drawn alone, and as a
-// report the menu frame with a three-line message box.
+// help line of six tokens against its text runs drawn alone, as a report
+// the menu frame with a three-line message box, and the frames of the
+// Weapons and CnAv pages against submitting the same items from a list
+// built beforehand (at most twice that; about 0.5 ms a frame is the aim).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
 
 #include "support/render/draw_list_kit.hpp"
+#include "support/ui/numbered_texts.hpp"
 #include "ui/menu_draw.hpp"
 #include "ui/menu_input.hpp"
 #include "ui/menu_pieces.hpp"
@@ -122,6 +126,54 @@ void BM_DrawMenuThreeLineBox(benchmark::State& s) {
     for (auto _ : s) benchmark::DoNotOptimize(draw_menu(menu, fonts, nullptr, table, 16.0f / 9.0f));
 }
 BENCHMARK(BM_DrawMenuThreeLineBox);
+
+// The two pages with every label, value and help text in the table.
+struct PageFrame {
+    HudFont font = test::kit_font();
+    std::vector<render::HudSprite> table = test::sprite_table({test::kit_font_sheet(render::HUD_TEXT_SHEET)});
+    TextTable texts = test::numbered_texts(1700);
+    MenuState menu = MenuState::reset(false);
+    explicit PageFrame(Page page, std::uint64_t cursor) {
+        menu.page = page;
+        menu.cursor = cursor;
+    }
+    MenuFonts fonts() const { return MenuFonts{font, font, nullptr}; }
+};
+
+void draw_page_frame(benchmark::State& s, Page page, std::uint64_t cursor) {
+    PageFrame f(page, cursor);
+    const MenuFonts fonts = f.fonts();
+    for (auto _ : s) benchmark::DoNotOptimize(draw_menu(f.menu, fonts, &f.texts, f.table, 16.0f / 9.0f));
+}
+
+// The yardstick: the same items, gathered once, submitted each frame.
+void submit_page_frame(benchmark::State& s, Page page, std::uint64_t cursor) {
+    PageFrame f(page, cursor);
+    const MenuFonts fonts = f.fonts();
+    const render::DrawFrame2d once = draw_menu(f.menu, fonts, &f.texts, f.table, 16.0f / 9.0f);
+    render::DrawList2d prebuilt(f.table, 16.0f / 9.0f);
+    for (const render::DrawBatch2d& batch : once.batches)
+        for (std::uint32_t at = batch.first; at + 6 <= batch.first + batch.count; at += 6) {
+            render::DrawItem2d item{};
+            std::copy_n(once.vertices.begin() + at, 6, item.vertices.begin());
+            item.key = batch.key;
+            item.blend = batch.blend;
+            prebuilt.items.push_back(item);
+        }
+    for (auto _ : s) {
+        render::DrawList2d list = prebuilt;
+        benchmark::DoNotOptimize(render::submit_draw_list(std::move(list)));
+    }
+}
+
+void BM_DrawMenuWeapons(benchmark::State& s) { draw_page_frame(s, Page::Weapons, 5); }
+BENCHMARK(BM_DrawMenuWeapons);
+void BM_SubmitWeaponsItems(benchmark::State& s) { submit_page_frame(s, Page::Weapons, 5); }
+BENCHMARK(BM_SubmitWeaponsItems);
+void BM_DrawMenuCnAv(benchmark::State& s) { draw_page_frame(s, Page::CnAv, 4); }
+BENCHMARK(BM_DrawMenuCnAv);
+void BM_SubmitCnAvItems(benchmark::State& s) { submit_page_frame(s, Page::CnAv, 4); }
+BENCHMARK(BM_SubmitCnAvItems);
 
 }  // namespace
 }  // namespace gw::ui

@@ -59,6 +59,18 @@ void expect_near(const Colour& got, const Colour& want) {
     for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 3.0) << "channel " << k;
 }
 
+// The program's shot of the demo level with `extra` switches, read back.
+std::optional<test::DecodedPng> take_shot(const test::TempDir& dir, const std::string& iso,
+                                          const std::vector<std::string>& extra, const std::string& name) {
+    const std::filesystem::path png = dir.path() / name;
+    std::vector<std::string> all{iso, test::demo::LEVEL, "--shot", png.string()};
+    all.insert(all.end(), extra.begin(), extra.end());
+    const test::GameRun run = test::run_game(GW_PROGRAM, dir, all, test::GPU_RUN);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(test::holds(run.out + run.err, "GPU error:")) << run.err;
+    return test::read_png(png);
+}
+
 // Inside the 4:3 part (top-left, bottom-right and the middle) and left of it.
 const std::array<Pixel, 3> COVERED{centre_pixel(8, 8), centre_pixel(500, 440), centre_pixel(256, 100)};
 const Pixel LEFT_OF_IT = centre_pixel(-40, 224);
@@ -67,17 +79,8 @@ TEST(MenuFrameShot, TheIntroPageShotLiesOnTheBackdrop) {
     if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
     const test::TempDir dir;
     const std::string iso = test::write_demo_disc(dir, test::demo_hud_sheet_disc_parts()).string();
-    const auto take = [&](const std::vector<std::string>& extra, const std::string& name) {
-        const std::filesystem::path png = dir.path() / name;
-        std::vector<std::string> all{iso, test::demo::LEVEL, "--shot", png.string()};
-        all.insert(all.end(), extra.begin(), extra.end());
-        const test::GameRun run = test::run_game(GW_PROGRAM, dir, all, test::GPU_RUN);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_FALSE(test::holds(run.out + run.err, "GPU error:")) << run.err;
-        return test::read_png(png);
-    };
-    const std::optional<test::DecodedPng> plain = take({}, "plain.png");
-    const std::optional<test::DecodedPng> intro = take({"--page", "intro"}, "intro.png");
+    const std::optional<test::DecodedPng> plain = take_shot(dir, iso, {}, "plain.png");
+    const std::optional<test::DecodedPng> intro = take_shot(dir, iso, {"--page", "intro"}, "intro.png");
     ASSERT_TRUE(plain && intro);
     ASSERT_EQ(intro->width, render::SHOT_WIDTH);
     for (const Pixel p : COVERED) {
@@ -133,17 +136,8 @@ TEST(MenuFrameShot, TheMainPageShowsItsThreeRowsWithTheCursorRowLit) {
     if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
     const test::TempDir dir;
     const std::string iso = test::write_demo_disc(dir, test::demo_menu_disc_parts()).string();
-    const auto take = [&](const std::vector<std::string>& extra, const std::string& name) {
-        const std::filesystem::path png = dir.path() / name;
-        std::vector<std::string> all{iso, test::demo::LEVEL, "--shot", png.string()};
-        all.insert(all.end(), extra.begin(), extra.end());
-        const test::GameRun run = test::run_game(GW_PROGRAM, dir, all, test::GPU_RUN);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_FALSE(test::holds(run.out + run.err, "GPU error:")) << run.err;
-        return test::read_png(png);
-    };
-    const std::optional<test::DecodedPng> plain = take({}, "plain.png");
-    const std::optional<test::DecodedPng> main_page = take({"--page", "main"}, "main.png");
+    const std::optional<test::DecodedPng> plain = take_shot(dir, iso, {}, "plain.png");
+    const std::optional<test::DecodedPng> main_page = take_shot(dir, iso, {"--page", "main"}, "main.png");
     ASSERT_TRUE(plain && main_page);
 
     const HudTables hud = test::demo_hud_tables();
