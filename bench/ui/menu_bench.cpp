@@ -2,18 +2,21 @@
 // plain loop reading the fields the tick tests, and one Down on the list
 // when a single mission is open (the search goes round all twelve). The
 // help line of six tokens against its text runs drawn alone, as a report
-// the menu frame with a three-line message box, and the frames of the
-// Weapons and CnAv pages against submitting the same items from a list
-// built beforehand (at most twice that; about 0.5 ms a frame is the aim).
+// the menu frame with a three-line message box, and the Pause page's
+// objectives, the credits roll, and the Weapons and CnAv pages each against
+// the submission of the same items built beforehand.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/render/draw_list_kit.hpp"
 #include "support/ui/numbered_texts.hpp"
+#include "ui/credits.hpp"
 #include "ui/menu_draw.hpp"
 #include "ui/menu_input.hpp"
 #include "ui/menu_pieces.hpp"
@@ -127,53 +130,91 @@ void BM_DrawMenuThreeLineBox(benchmark::State& s) {
 }
 BENCHMARK(BM_DrawMenuThreeLineBox);
 
-// The two pages with every label, value and help text in the table.
-struct PageFrame {
-    HudFont font = test::kit_font();
-    std::vector<render::HudSprite> table = test::sprite_table({test::kit_font_sheet(render::HUD_TEXT_SHEET)});
-    TextTable texts = test::numbered_texts(1700);
+// Sixteen objectives of three wrapped lines each, the last one selected.
+MenuState pause_objectives() {
     MenuState menu = MenuState::reset(false);
-    explicit PageFrame(Page page, std::uint64_t cursor) {
-        menu.page = page;
-        menu.cursor = cursor;
-    }
-    MenuFonts fonts() const { return MenuFonts{font, font, nullptr}; }
-};
-
-void draw_page_frame(benchmark::State& s, Page page, std::uint64_t cursor) {
-    PageFrame f(page, cursor);
-    const MenuFonts fonts = f.fonts();
-    for (auto _ : s) benchmark::DoNotOptimize(draw_menu(f.menu, fonts, &f.texts, f.table, 16.0f / 9.0f));
+    menu.page = Page::Pause;
+    menu.pause_tab = 1;
+    for (std::uint32_t i = 1; i <= 16; ++i) menu.pause_list.push_back({i, -1, i % 2});
+    menu.pause_scroll = 15;
+    return menu;
+}
+const TextTable& objective_texts() {
+    static const TextTable texts = [] {
+        std::map<std::uint32_t, std::string> chosen;
+        for (std::uint32_t i = 1; i <= 16; ++i)
+            chosen[i] = "Reach the roof of the tower and disable the two relays before the guards arrive in force";
+        return test::numbered_texts(16, chosen);
+    }();
+    return texts;
+}
+// The credits well under way: a full screen of lines.
+MenuState credits_roll() {
+    MenuState menu = MenuState::reset(false);
+    menu.page = Page::Credits;
+    for (int t = 0; t < 1200; ++t) credits_step(menu);
+    return menu;
 }
 
-// The yardstick: the same items, gathered once, submitted each frame.
-void submit_page_frame(benchmark::State& s, Page page, std::uint64_t cursor) {
-    PageFrame f(page, cursor);
-    const MenuFonts fonts = f.fonts();
-    const render::DrawFrame2d once = draw_menu(f.menu, fonts, &f.texts, f.table, 16.0f / 9.0f);
-    render::DrawList2d prebuilt(f.table, 16.0f / 9.0f);
-    for (const render::DrawBatch2d& batch : once.batches)
-        for (std::uint32_t at = batch.first; at + 6 <= batch.first + batch.count; at += 6) {
-            render::DrawItem2d item{};
-            std::copy_n(once.vertices.begin() + at, 6, item.vertices.begin());
-            item.key = batch.key;
-            item.blend = batch.blend;
-            prebuilt.items.push_back(item);
-        }
+// The page drawn whole may take at most twice the submission of its items.
+void draw_page_frame(benchmark::State& s, MenuState menu, const TextTable* text) {
+    const HudFont font = test::kit_font();
+    const std::vector<render::HudSprite> table = test::sprite_table({test::kit_font_sheet(render::HUD_TEXT_SHEET)});
+    const MenuFonts fonts{font, font, nullptr};
+    for (auto _ : s) benchmark::DoNotOptimize(draw_menu(menu, fonts, text, table, 16.0f / 9.0f));
+}
+// The yardstick: the same page's items, built once, copied and submitted.
+void submit_page_items(benchmark::State& s, MenuState menu, const TextTable* text) {
+    const HudFont font = test::kit_font();
+    const std::vector<render::HudSprite> table = test::sprite_table({test::kit_font_sheet(render::HUD_TEXT_SHEET)});
+    render::DrawList2d built(table, 16.0f / 9.0f);
+    built.items.reserve(4096);
+    // The frame's items, read back as they stand before sorting.
+    const render::DrawFrame2d frame = draw_menu(menu, MenuFonts{font, font, nullptr}, text, table, 16.0f / 9.0f);
+    for (std::size_t v = 0; v + 6 <= frame.vertices.size(); v += 6) {
+        render::DrawItem2d item;
+        std::copy_n(frame.vertices.begin() + static_cast<std::ptrdiff_t>(v), 6, item.vertices.begin());
+        built.items.push_back(item);
+    }
     for (auto _ : s) {
-        render::DrawList2d list = prebuilt;
+        render::DrawList2d list(table, 16.0f / 9.0f);
+        list.items = built.items;
         benchmark::DoNotOptimize(render::submit_draw_list(std::move(list)));
     }
 }
 
-void BM_DrawMenuWeapons(benchmark::State& s) { draw_page_frame(s, Page::Weapons, 5); }
+void BM_DrawMenuPauseObjectives(benchmark::State& s) { draw_page_frame(s, pause_objectives(), &objective_texts()); }
+BENCHMARK(BM_DrawMenuPauseObjectives);
+void BM_SubmitPauseObjectivesPrebuilt(benchmark::State& s) {
+    submit_page_items(s, pause_objectives(), &objective_texts());
+}
+BENCHMARK(BM_SubmitPauseObjectivesPrebuilt);
+void BM_DrawMenuCredits(benchmark::State& s) { draw_page_frame(s, credits_roll(), nullptr); }
+BENCHMARK(BM_DrawMenuCredits);
+void BM_SubmitCreditsPrebuilt(benchmark::State& s) { submit_page_items(s, credits_roll(), nullptr); }
+BENCHMARK(BM_SubmitCreditsPrebuilt);
+
+// A list page with every label, value and description of bank 0 in the table.
+MenuState list_page(Page page, std::uint64_t cursor) {
+    MenuState menu = MenuState::reset(false);
+    menu.page = page;
+    menu.cursor = cursor;
+    return menu;
+}
+const TextTable& page_texts() {
+    static const TextTable texts = test::numbered_texts(1700);
+    return texts;
+}
+void BM_DrawMenuWeapons(benchmark::State& s) { draw_page_frame(s, list_page(Page::Weapons, 5), &page_texts()); }
 BENCHMARK(BM_DrawMenuWeapons);
-void BM_SubmitWeaponsItems(benchmark::State& s) { submit_page_frame(s, Page::Weapons, 5); }
-BENCHMARK(BM_SubmitWeaponsItems);
-void BM_DrawMenuCnAv(benchmark::State& s) { draw_page_frame(s, Page::CnAv, 4); }
+void BM_SubmitWeaponsPrebuilt(benchmark::State& s) {
+    submit_page_items(s, list_page(Page::Weapons, 5), &page_texts());
+}
+BENCHMARK(BM_SubmitWeaponsPrebuilt);
+void BM_DrawMenuCnAv(benchmark::State& s) { draw_page_frame(s, list_page(Page::CnAv, 4), &page_texts()); }
 BENCHMARK(BM_DrawMenuCnAv);
-void BM_SubmitCnAvItems(benchmark::State& s) { submit_page_frame(s, Page::CnAv, 4); }
-BENCHMARK(BM_SubmitCnAvItems);
+void BM_SubmitCnAvPrebuilt(benchmark::State& s) { submit_page_items(s, list_page(Page::CnAv, 4), &page_texts()); }
+BENCHMARK(BM_SubmitCnAvPrebuilt);
 
 }  // namespace
 }  // namespace gw::ui

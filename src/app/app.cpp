@@ -9,7 +9,6 @@
 namespace gw::app {
 
 std::atomic<bool> RAPID_FIRE{false};
-std::atomic<bool> GAME_WINDOW_STARTED{false};
 std::atomic<bool> ALL_UNLOCKED{false};
 
 App::App(const MonotonicClock& now) : started_at(now()), last_frame(now()), monotonic_clock(now) {

@@ -47,6 +47,7 @@
 #include "platform/audio.hpp"
 #include "core/console_math.hpp"
 #include "core/error.hpp"
+#include "core/process_flags.hpp"
 #include "formats/text/text_table.hpp"
 #include "game/mp/match_start.hpp"
 #include "game/objects/inventory.hpp"
@@ -62,7 +63,7 @@ namespace gw::app {
 
 // Written by the game entry before any thread that reads them starts.
 extern std::atomic<bool> RAPID_FIRE;
-extern std::atomic<bool> GAME_WINDOW_STARTED;
+using gw::GAME_WINDOW_STARTED;  // core's: the front end reads it too
 extern std::atomic<bool> ALL_UNLOCKED;
 
 using Instant = std::chrono::steady_clock::time_point;

@@ -27,6 +27,10 @@ public:
     // else was left behind.
     virtual std::expected<void, IoError> replace(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
     virtual std::expected<void, IoError> remove(std::string_view name) = 0;
+    // The names oldest written first; entries written at the same time keep
+    // the order of `names`. A folder that keeps no write times lists its
+    // entries as `names` does.
+    virtual std::expected<std::vector<std::string>, IoError> names_by_write_time() const { return names(); }
 };
 
 }  // namespace gw

@@ -131,6 +131,19 @@ std::optional<char32_t> encoded_surrogate(std::string_view s, std::size_t at) {
 
 }  // namespace
 
+std::string utf8_cut(std::string_view s, std::size_t max_bytes) {
+    std::string text = utf8_lossy(s);
+    if (text.size() <= max_bytes) return text;
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t next = end + utf8_decode(text, end).length;
+        if (next > max_bytes) break;
+        end = next;
+    }
+    text.resize(end);
+    return text;
+}
+
 std::string clipboard_text(std::string_view s, std::size_t max_units) {
     std::string out;
     std::size_t units = 0, at = 0;

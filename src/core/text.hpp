@@ -34,6 +34,10 @@ bool utf8_valid(std::string_view s);
 std::string utf8_lossy(std::span<const std::uint8_t> bytes);
 std::string utf8_lossy(std::string_view s);
 
+// The text as valid UTF-8 (each invalid sequence becoming U+FFFD), cut to
+// the longest run of whole characters that fits `max_bytes`.
+std::string utf8_cut(std::string_view s, std::size_t max_bytes);
+
 // Text as a clipboard of UTF-16 units hands it over, from UTF-8 (a desktop's
 // clipboard may also hold surrogates in their three-byte forms): up to the
 // first NUL, at most `max_units` UTF-16 units, a character whose second unit

@@ -29,6 +29,9 @@ public:
     // failure.
     std::expected<void, IoError> replace(std::string_view name, std::span<const std::uint8_t> bytes) override;
     std::expected<void, IoError> remove(std::string_view name) override;
+    // By the file system's last-write times (to the nanosecond); an entry
+    // whose time cannot be read counts as the oldest.
+    std::expected<std::vector<std::string>, IoError> names_by_write_time() const override;
 
     // Called between the temporary's flush and the rename; an error it
     // returns fails the replacement there. Lets tests fail a save halfway.

@@ -110,18 +110,7 @@ std::uint32_t toggled(std::uint32_t v) { return v ^ 1u; }
 
 // A peer's name as the lobby keeps it: valid UTF-8, and the longest run of
 // whole characters that fits the wire's name field.
-std::string lobby_name(std::string_view text) {
-    std::string name = utf8_lossy(text);
-    if (name.size() <= LOBBY_NAME_BYTES) return name;
-    std::size_t end = 0;
-    while (end < name.size()) {
-        const std::size_t next = end + utf8_decode(name, end).length;
-        if (next > LOBBY_NAME_BYTES) break;
-        end = next;
-    }
-    name.resize(end);
-    return name;
-}
+std::string lobby_name(std::string_view text) { return utf8_cut(text, LOBBY_NAME_BYTES); }
 
 }  // namespace
 

@@ -8,7 +8,10 @@
 #include "ui/menu_aids.hpp"
 #include "ui/menu_pieces.hpp"
 #include "ui/pages_options.hpp"
+#include "ui/pages_records.hpp"
 #include "ui/pages_single.hpp"
+#include "ui/pages_story.hpp"
+#include "ui/pause_page.hpp"
 #include "ui/row_labels.hpp"
 
 namespace gw::ui {
@@ -19,6 +22,7 @@ using render::Rgba;
 
 // At most this many of the box's lines are drawn.
 constexpr std::size_t BOX_LINES = 3;
+constexpr std::size_t MENU_ITEMS_RESERVED = 2048;
 // The texel of the text sheet the backdrop is tinted from.
 constexpr float BACKDROP_UV = 0.03f;
 
@@ -75,6 +79,16 @@ void draw_message_box(DrawList2d& list, const MenuState& menu, const MenuFonts& 
 void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const TextTable* text,
                const MenuColours& colours) {
     switch (menu.page) {
+        case Page::Pause:
+            draw_pause_page(list, menu, fonts.body, text, colours.text, colours.highlight, colours.half);
+            return;
+        case Page::Results: draw_results_page(list, menu, fonts, text, colours); return;
+        case Page::Stats: draw_stats_page(list, menu, fonts, text); return;
+        case Page::CnName: draw_name_page(list, menu, fonts, text, colours); return;
+        case Page::Credits:
+        case Page::ParisEnum:
+        case Page::GwBonus:
+        case Page::CheatMedal: draw_story_page(list, menu, fonts, text); return;
         case Page::Start:
         case Page::Main:
         case Page::Codename:
@@ -95,11 +109,7 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::Records:
         case Page::Rewards:
         case Page::Options:
-        case Page::Pause:
-        case Page::Results:
-        case Page::Stats:
         case Page::CnControls:
-        case Page::CnName:
         case Page::MpJoin:
         case Page::MpScenario:
         case Page::MpMap:
@@ -118,10 +128,6 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::MpNetJoin:
         case Page::MpLobby:
         case Page::MpOnlineLobby:
-        case Page::Credits:
-        case Page::ParisEnum:
-        case Page::GwBonus:
-        case Page::CheatMedal:
             return;
         case Page::Intro:
         case Page::EstHero:
@@ -183,6 +189,9 @@ std::optional<MenuBox> menu_message_box(const MenuState& menu, const TextTable* 
 render::DrawFrame2d draw_menu(MenuState& menu, const MenuFonts& fonts, const TextTable* text,
                               std::span<const render::HudSprite> sprites, float aspect) {
     DrawList2d list(sprites, aspect);
+    // Room for a full page of texts at once: growing the list by steps
+    // copies every item at each step.
+    list.items.reserve(MENU_ITEMS_RESERVED);
     const MenuColours colours;
     if (menu.story_sequence) {
         push_backdrop(list);

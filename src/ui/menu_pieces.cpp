@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/console_convert.hpp"
+#include "core/text.hpp"
 #include "ui/menu_aids.hpp"
 
 namespace gw::ui {
@@ -36,7 +37,7 @@ void push_plain_quad(render::DrawList2d& list, std::int32_t layer, float x0, flo
     list.items.push_back(item);
 }
 
-void push_plain_triangle(render::DrawList2d& list, std::int32_t layer, std::array<std::array<float, 2>, 3> p,
+void push_plain_triangle(render::DrawList2d& list, std::int32_t layer, const std::array<std::array<float, 2>, 3>& p,
                          render::Rgba c) {
     const auto at = [&](std::size_t i) {
         return render::Vertex2d{list.ndc_x(render::ScreenAnchor::Centre, p[i][0]), 1.0f - p[i][1] / 224.0f, 0, 0,
@@ -75,6 +76,10 @@ constexpr float BOX_GAP = 4.8f, SPACE_STEP = 4.0f, UNKNOWN_STEP = 12.8f, RUN_GAP
 constexpr float MIDDLE_ABOVE_BASELINE = 6.0666666f;
 
 float label_advance(const HudFont& font, std::string_view text) { return font.layout(text, 0.0f, 0.0f).width; }
+
+void push_triangle(render::DrawList2d& list, std::array<std::array<float, 2>, 3> p, Rgba c) {
+    push_plain_triangle(list, -2, p, c);
+}
 
 std::optional<KeyCapLabel> cap_of(char letter) {
     switch (letter) {
@@ -172,13 +177,13 @@ void draw_key_cap(render::DrawList2d& list, const HudFont& font, const KeyCapLab
                           x + (w - label_width) / 2.0f, y + 5.6f, false, CAP_TEXT, std::nullopt,
                           CAP_LABEL_SCALE * scale);
     } else if (std::holds_alternative<KeyCapLabel::UpDown>(label.shows)) {
-        push_plain_triangle(list, -2, {{{cx - 3.7333333f, y - 0.9333333f}, {cx + 3.7333333f, y - 0.9333333f}, {cx, y - 4.6666667f}}},
+        push_triangle(list, {{{cx - 3.7333333f, y - 0.9333333f}, {cx + 3.7333333f, y - 0.9333333f}, {cx, y - 4.6666667f}}},
                       CAP_TEXT);
-        push_plain_triangle(list, -2, {{{cx - 3.7333333f, y + 0.9333333f}, {cx + 3.7333333f, y + 0.9333333f}, {cx, y + 4.6666667f}}},
+        push_triangle(list, {{{cx - 3.7333333f, y + 0.9333333f}, {cx + 3.7333333f, y + 0.9333333f}, {cx, y + 4.6666667f}}},
                       CAP_TEXT);
     } else {
-        push_plain_triangle(list, -2, {{{cx - 1.2f, y - 3.7333333f}, {cx - 1.2f, y + 3.7333333f}, {cx - 4.9333333f, y}}}, CAP_TEXT);
-        push_plain_triangle(list, -2, {{{cx + 1.2f, y - 3.7333333f}, {cx + 1.2f, y + 3.7333333f}, {cx + 4.9333333f, y}}}, CAP_TEXT);
+        push_triangle(list, {{{cx - 1.2f, y - 3.7333333f}, {cx - 1.2f, y + 3.7333333f}, {cx - 4.9333333f, y}}}, CAP_TEXT);
+        push_triangle(list, {{{cx + 1.2f, y - 3.7333333f}, {cx + 1.2f, y + 3.7333333f}, {cx + 4.9333333f, y}}}, CAP_TEXT);
     }
 }
 
@@ -328,6 +333,12 @@ void menu_hint_line(render::DrawList2d& list, const HudFont& font, std::string_v
                               shadow ? std::optional<Rgba>(render::black_shadow(colour)) : std::nullopt, scale);
         }
     }
+}
+
+std::string menu_player_label(std::string_view name, std::uint64_t slot) {
+    const std::string_view trimmed = trim_white_space(name);
+    if (trimmed.empty() || trimmed == "player") return fmt::format("Player {}", slot + 1);
+    return std::string(name);
 }
 
 void menu_page_help_line(render::DrawList2d& list, const HudFont& font, std::string_view text, render::Rgba colour) {

@@ -24,9 +24,8 @@ std::array<render::Vertex2d, 6> centre_corners(float aspect, float x0, float y0,
 // An untextured quad of the virtual screen in `colour`.
 void push_plain_quad(render::DrawList2d& list, std::int32_t layer, float x0, float y0, float x1, float y1,
                      render::Rgba colour);
-// An untextured triangle of the virtual screen as one item: its vertices a,
-// b, c, then a, c, c (the second triangle is empty).
-void push_plain_triangle(render::DrawList2d& list, std::int32_t layer, std::array<std::array<float, 2>, 3> p,
+// An untextured triangle of the virtual screen (Centre mapping) in `colour`.
+void push_plain_triangle(render::DrawList2d& list, std::int32_t layer, const std::array<std::array<float, 2>, 3>& p,
                          render::Rgba colour);
 
 // The text's ink (its first glyph's left edge to its last glyph's right
@@ -118,5 +117,10 @@ void menu_page_help_line(render::DrawList2d& list, const HudFont& font, std::str
 // measure to standard error on every call.
 void menu_hint_line(render::DrawList2d& list, const HudFont& font, std::string_view text, float band_x, float y,
                     render::Rgba colour, std::optional<float> left_x, bool shadow);
+
+// The name a player slot shows: "Player " and the slot's number from 1 when
+// the name is blank or is the word "player" (lower case) once trimmed, else
+// the name as given, spaces and all.
+std::string menu_player_label(std::string_view name, std::uint64_t slot);
 
 }  // namespace gw::ui

@@ -587,6 +587,18 @@ struct MenuState {
     std::uint8_t net_state = 0;
     std::vector<GameListing> game_list;
     std::optional<NetRetry> net_retry;
+    // Frames a join still waits for the host's answer.
+    std::uint32_t join_timer = 0;
+    // The lobby page last sent (on the host) or received (on a client); what
+    // a client last reported of its own slot; the host's options as a client
+    // holds them, and the options the host last sent.
+    std::optional<net::LobbyState> lobby_message;
+    // On the host, the lobby as it was when `lobby_message` was last
+    // compared; while it is unchanged the message is not built again.
+    std::optional<LobbyState> lobby_sent_from;
+    std::optional<OwnSlotReport> own_sent;
+    std::optional<MatchOptions> host_options;
+    std::optional<MatchOptions> options_sent;
     std::uint32_t port = 0;
     std::string join_text;
     std::string join_target;

@@ -395,8 +395,6 @@ void credits_step(MenuState& state) {
     if (state.credits_position >= CREDITS_DONE_TICKS) roll.done = 1;
 }
 
-void menu_net_tick(MenuState& /*state*/) {}
-
 void menu_tick(MenuState& state) {
     state.flow.tick();
     if (!state.flow.load_step()) return;

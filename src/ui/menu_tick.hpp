@@ -30,7 +30,5 @@ void menu_tick(MenuState& state);
 bool paris_step(ParisScript& paris);
 // One frame of the credits roll.
 void credits_step(MenuState& state);
-// The online pages' network work of a tick.
-void menu_net_tick(MenuState& state);
 
 }  // namespace gw::ui

@@ -1,7 +1,6 @@
 #include "ui/mp_setup.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include <fmt/format.h>
 
@@ -17,7 +16,6 @@ const std::array<std::int32_t, 8> HANDICAPS{-75, -50, -25, 0, 25, 50, 75, 100};
 namespace {
 
 constexpr std::uint8_t NOT_SAME_VERSION = 2;
-constexpr std::uint8_t JOINING_RUNNING_MATCH = 5;
 constexpr std::uint32_t RETRY_ATTEMPTS = 40;
 constexpr std::uint64_t LAST_SCENARIO = 12;
 constexpr std::uint64_t LAST_MAP = 7;
@@ -328,11 +326,7 @@ bool debriefing_input(MenuState& state, MenuAction action) {
         state.net_state = 0;
         const std::uint8_t host = state.online_entry.is_host;
         if (host != 0) {
-            std::string_view digits = text;
-            if (digits.starts_with('+')) digits.remove_prefix(1);
-            std::uint32_t port = 0;
-            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-            if (!digits.empty() && ec == std::errc{} && end == digits.data() + digits.size()) state.port = port;
+            if (const std::optional<std::uint32_t> port = port_from_text(text)) state.port = *port;
             state.page = Page::MpHost;
         } else {
             state.join_text = text;
@@ -393,7 +387,7 @@ bool net_join_input(MenuState& state, MenuAction action) {
         leave_to_mode(state, 2);
         return true;
     }
-    if (state.net_state == JOINING_RUNNING_MATCH) return false;
+    if (state.net_state == NET_JOINING_MATCH) return false;
     if (is_move(action)) return clamped(state.cursor, action, state.game_list.size() + 1);
     if (action != MenuAction::Accept) return false;
     if (state.cursor == 0) return menu_join_start(state);

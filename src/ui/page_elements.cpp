@@ -4,6 +4,8 @@
 
 #include "core/console_convert.hpp"
 #include "ui/hud_widgets.hpp"
+#include "ui/menu_aids.hpp"
+#include "ui/row_labels.hpp"
 
 namespace gw::ui {
 namespace {
@@ -336,6 +338,40 @@ std::vector<PageElement> message_box_elements(const MessageBox& box) {
         out.push_back({PageElement::Label{box.footer, 0, 2}, x, y, saturate_i32(box.footer_width),
                        saturate_i32(box.footer_height), 0x10000120, FOOTER_COLOUR});
     }
+    return out;
+}
+
+std::vector<PageElement> hint_box_elements(const HintBox& box) {
+    constexpr std::uint32_t LINE_COLOUR = 0x645a49ff, TITLE_COLOUR = 0x645a4cff;
+    const std::int32_t e = saturate_i32(box.body_line_step);
+    const std::size_t shown = std::min<std::size_t>(box.line_count, box.body_lines.size());
+    const bool titled = !box.title.empty();
+    const std::int32_t title_h = titled ? saturate_i32(box.title_line_step) : 0;
+    const std::int32_t height = static_cast<std::int32_t>(shown) * e + title_h + 40;
+    const std::int32_t top = (448 - height) / 2;
+    std::vector<PageElement> out =
+        box_elements(0x1000011e, solid_shade, BOX_TEXTURE, PANEL_SELECTOR, {60, top, 392, height}, 0);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const MeasuredLine& line = box.body_lines[i];
+        const std::int32_t x = saturate_i32((384.0f - line.width) * 0.5f) + 66;
+        const std::int32_t y = top + 10 + static_cast<std::int32_t>(i + 1) * e;
+        out.push_back({PageElement::Label{line.text, 1, 2}, x, y, saturate_i32(line.width), e, 0x1000011f, LINE_COLOUR});
+    }
+    if (titled) {
+        const std::int32_t x = saturate_i32((384.0f - box.title_width) * 0.5f) + 66;
+        const std::int32_t y = top + 20 + static_cast<std::int32_t>(shown) * e + title_h;
+        out.push_back({PageElement::Label{box.title, 0, 2}, x, y, saturate_i32(box.title_width), title_h, 0x10000120,
+                       TITLE_COLOUR});
+    }
+    return out;
+}
+
+std::vector<std::vector<std::string>> collect_objective_lines(std::span<const PauseEntry> entries,
+                                                              const HudFont& font, const TextTable* text) {
+    std::vector<std::vector<std::string>> out;
+    out.reserve(entries.size());
+    for (const PauseEntry& entry : entries)
+        out.push_back(wrap_text_lines(menu_page_text_or(text, entry.first, "(objective)"), font, OBJECTIVE_LINE_WIDTH));
     return out;
 }
 

@@ -183,4 +183,14 @@ struct MessageBox {
 
 std::vector<PageElement> message_box_elements(const MessageBox& box);
 
+// The Pause page's hint box: the panel, one centred line per body line (with
+// a shadow) and the title line below them, in the message box's frame.
+std::vector<PageElement> hint_box_elements(const HintBox& box);
+
+// The first `entries` objectives' texts ("(objective)" where the table has
+// none) broken into lines 285.6 wide; one list of lines per objective.
+inline constexpr float OBJECTIVE_LINE_WIDTH = 285.6f;
+std::vector<std::vector<std::string>> collect_objective_lines(std::span<const PauseEntry> entries,
+                                                              const HudFont& font, const TextTable* text);
+
 }  // namespace gw::ui

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,28 @@ TEST(DiskFolder, ReplacesReadsListsAndRemoves) {
         EXPECT_FALSE(folder.remove(bad).has_value()) << bad;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "a" / "b" / "x"));
+}
+
+TEST(DiskFolder, ListsByWriteTimeOldestFirstAndTiesInListingOrder) {
+    test::TempDir dir;
+    DiskFolder folder(dir.path());
+    for (const char* name : {"c.profile", "a.profile", "b.profile"}) ASSERT_TRUE(folder.replace(name, bytes(name)));
+    // Times set by hand: the file system's clock may not tell quick writes apart.
+    const auto stamp = [&](const char* name, std::time_t sec) {
+        const timespec times[2] = {{sec, 0}, {sec, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path() / name).c_str(), times, 0), 0);
+    };
+    stamp("c.profile", 1000);
+    stamp("a.profile", 3000);
+    stamp("b.profile", 2000);
+    EXPECT_EQ(folder.names_by_write_time().value(),
+              (std::vector<std::string>{"c.profile", "b.profile", "a.profile"}));
+    stamp("b.profile", 1000);
+    std::vector<std::string> tied = folder.names().value();
+    std::erase(tied, "a.profile");
+    tied.push_back("a.profile");
+    EXPECT_EQ(folder.names_by_write_time().value(), tied);
+    EXPECT_EQ(DiskFolder(dir.path() / "none").names_by_write_time().value(), std::vector<std::string>{});
 }
 
 TEST(DiskFolder, AFailureBeforeTheRenameKeepsTheOldFileAndNoTemporary) {

@@ -2,6 +2,7 @@
 // with switches that make its operations fail the way a disk can.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <system_error>
@@ -17,6 +18,10 @@ public:
     bool fail_replace = false;  // fails as a full disk would, leaving the old file
     bool deny_replace = false;  // fails as a folder without write access would
     bool fail_remove = false;
+    // Each entry's place in the order of writes (entries put into `files`
+    // directly count as written before any `replace`).
+    std::map<std::string, std::uint64_t, std::less<>> written;
+    std::uint64_t writes = 0;
 
     static IoError error(std::errc e) {
         const std::error_code code = std::make_error_code(e);
@@ -30,6 +35,16 @@ public:
         for (auto it = files.rbegin(); it != files.rend(); ++it) out.push_back(it->first);
         return out;
     }
+    std::expected<std::vector<std::string>, IoError> names_by_write_time() const override {
+        std::expected<std::vector<std::string>, IoError> out = names();
+        if (!out) return out;
+        const auto when = [this](const std::string& name) {
+            const auto it = written.find(name);
+            return it == written.end() ? std::uint64_t{0} : it->second;
+        };
+        std::ranges::stable_sort(*out, [&](const std::string& a, const std::string& b) { return when(a) < when(b); });
+        return out;
+    }
     std::expected<std::vector<std::uint8_t>, IoError> read(std::string_view name) const override {
         const auto it = files.find(name);
         if (it == files.end()) return std::unexpected(error(std::errc::no_such_file_or_directory));
@@ -39,6 +54,7 @@ public:
         if (fail_replace) return std::unexpected(error(std::errc::no_space_on_device));
         if (deny_replace) return std::unexpected(error(std::errc::permission_denied));
         files[std::string(name)] = {bytes.begin(), bytes.end()};
+        written[std::string(name)] = ++writes;
         return {};
     }
     std::expected<void, IoError> remove(std::string_view name) override {
@@ -46,6 +62,7 @@ public:
         if (fail_remove) return std::unexpected(error(std::errc::permission_denied));
         if (it == files.end()) return std::unexpected(error(std::errc::no_such_file_or_directory));
         files.erase(it);
+        written.erase(std::string(name));
         return {};
     }
 };

@@ -58,6 +58,13 @@ TEST(DrawMenu, EachPageHasItsBackdropWithAndWithoutAMovieBehind) {
                                    Page::Weapons,      Page::Options, Page::ScreenAdjust, Page::MpLobby,
                                    Page::Credits,      Page::Intro,   Page::ParisEnum, Page::EstHero};
     const std::set<Page> never = {Page::Pause, Page::Results, Page::CheatMedal};
+    // Pages with drawings of their own; the others add nothing to the backdrop.
+    const std::set<Page> drawn = {Page::Pause,      Page::Results,    Page::Stats,      Page::Credits,
+                                  Page::ParisEnum,  Page::GwBonus,    Page::CheatMedal, Page::CnName,
+                                  Page::Start,      Page::Main,       Page::Codename,   Page::Difficulty,
+                                  Page::MissionSelect, Page::Dossier, Page::Gadgets,    Page::Weapons,
+                                  Page::CnSelect,   Page::CnMenu,     Page::CnAdvanced, Page::CnMp,
+                                  Page::CnAv,       Page::ScreenAdjust};
     const Rig rig;
     for (std::size_t p = 0; p < PAGE_COUNT; ++p)
         for (const bool movie : {false, true}) {
@@ -67,8 +74,7 @@ TEST(DrawMenu, EachPageHasItsBackdropWithAndWithoutAMovieBehind) {
             menu.movie_behind = movie;
             const std::size_t want = always.contains(page) ? 1 : never.contains(page) ? 0 : movie ? 0 : 1;
             const std::vector<DecodedItem> items = rig.draw(menu);
-            // The pages with nothing of their own hold the backdrop alone.
-            if (page == Page::Intro || page == Page::EstHero || page == Page::WinGame) {
+            if (!drawn.contains(page)) {
                 EXPECT_EQ(items.size(), want);
             }
             EXPECT_EQ(backdrops(items), want);
@@ -214,7 +220,7 @@ TEST(DrawMenu, TheMessageBoxLiesOverThePageWithUpToThreeCentredLines) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        MenuState menu = quiet_menu(Page::Pause);
+        MenuState menu = quiet_menu(Page::Intro);
         menu.notice = row.body;
         const std::vector<DecodedItem> items = rig.draw(menu);
         // A text's y is its base line: the kit's glyphs stand on it, their tops one glyph height above.

@@ -7,6 +7,7 @@
 #include "game/player/shot_effects.hpp"
 #include "game/player/tick_bookkeeping.hpp"
 #include "game/player/use_key.hpp"
+#include "game/tick/player_interactions.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/world.hpp"
 
@@ -160,6 +161,13 @@ void player_tick(PlayerSim& sim, Vec3 base_point, Vec3 body_point, Vec3 eye, Vec
     bookkeeping_before_guards(sim, ctx);
 
     mark(sim, 13);
+    // The level answers the player's eye every frame: the doors, use objects,
+    // keypad panels and monitors it reaches, and the use point that the
+    // guard tick's trigger pass tests next. The level load gives no door a
+    // use-pick, so no picks are lent.
+    if (sim.world != nullptr)
+        ai::player_interactions(sim.drones, {*sim.world, sim.sounds, {}}, ctx.eye, {}, sim.drones.frame_counter,
+                                ctx.base_point, std::nullopt);
     // The guards see the weapon in the player's hands.
     sim.drones.player_weapon = p.weapon.current;
     guard_pass(sim, ctx, sim.cells);

@@ -152,7 +152,7 @@ void use_key_step(PlayerSim& sim, const PlayerContext&, const PlayerInputs& in) 
     const std::vector<bool> matches = use_ray_matches(d, eye, in.view, cel_transform(sim.cells, p.cel_boxes, eye));
     const Vec3 reference{eye.x + in.view.x, eye.y + in.view.y, eye.z + in.view.z};
     if (sim.world != nullptr)
-        ai::drone_use_target(d, *sim.world, eye, in.view, d.frame_counter, reference, matches, {});
+        ai::drone_use_target(d, *sim.world, eye, in.view, d.frame_counter, reference, matches);
 
     use_doors(sim.drones, sim.world, reference, reference);
     mount_fixed_gun(sim, reference);

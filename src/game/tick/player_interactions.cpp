@@ -1,6 +1,8 @@
 #include "game/tick/player_interactions.hpp"
 
 #include "game/ai/senses/noise.hpp"
+#include "game/objects/monitors.hpp"
+#include "game/objects/path_objects.hpp"
 #include "game/tick/tick.hpp"
 #include "game/world/world.hpp"
 
@@ -14,12 +16,23 @@ bool pick_in_reach(const world::World& world, const objects::UsePick& pick, Vec3
     return objects::object_in_reach(world, q, pick.centre, pick.radius, pick.transform, pick.model_id);
 }
 
+// The monitors whose pick `q` reaches switch to their next camera; true when one did.
+bool use_monitors(Drones& d, const world::World& world, Vec3 q) {
+    const std::span<const objects::UsePick> picks = d.use_picks.monitor_picks;
+    const std::span<const objects::PathRotator> cameras = d.path_rotators.rotators;
+    bool used = false;
+    for (std::size_t j = 0; j < picks.size() && j < d.monitors.list.size(); ++j)
+        if (pick_in_reach(world, picks[j], q) && d.monitors.use_monitor(j, cameras)) used = true;
+    return used;
+}
+
 }  // namespace
 
 void raise_channel(Drones& d, std::uint8_t channel) { d.channels.set(channel, 1, d.frame); }
 
-void player_interactions(Drones& d, PanelBoard& board, const InteractionContext& ctx, Vec3 eye, Vec3 offset,
-                         std::uint32_t frame, Vec3 player, std::optional<std::vector<std::uint8_t>> trigger_mask) {
+void player_interactions(Drones& d, const InteractionContext& ctx, Vec3 eye, Vec3 offset, std::uint32_t frame,
+                         Vec3 player, std::optional<std::vector<std::uint8_t>> trigger_mask) {
+    PanelBoard& board = d.panel_board;
     const Vec3 q{eye.x + offset.x, eye.y + offset.y, eye.z + offset.z};
 
     const auto doors = d.doors.actor_pass(eye, offset, d.channels, frame, ctx.door_picks, ctx.world);
@@ -68,9 +81,7 @@ void player_interactions(Drones& d, PanelBoard& board, const InteractionContext&
         break;
     }
 
-    const std::span<const objects::UsePick> monitor_picks = d.use_picks.monitor_picks;
-    for (std::size_t j = 0; j < monitor_picks.size() && j < d.monitors.list.size(); ++j)
-        if (pick_in_reach(ctx.world, monitor_picks[j], q)) d.monitors.use_monitor(j, ctx.cameras);
+    use_monitors(d, ctx.world, q);
 }
 
 bool slot_use_action(Drones& d, const world::World& world, Vec3 eye, Vec3 view, std::uint32_t frame) {
@@ -78,7 +89,7 @@ bool slot_use_action(Drones& d, const world::World& world, Vec3 eye, Vec3 view, 
 }
 
 bool drone_use_target(Drones& d, const world::World& world, Vec3 eye, Vec3 view, std::uint32_t frame, Vec3 reference,
-                      const std::vector<bool>& matches, std::span<const objects::MonitorCamera> cameras) {
+                      const std::vector<bool>& matches) {
     // The characters the use ray did not meet are passed by for this press only.
     std::vector<objects::CharacterInstance>& actors = d.nis_scripts.actors;
     std::vector<std::pair<std::size_t, std::uint32_t>> hidden;
@@ -90,9 +101,7 @@ bool drone_use_target(Drones& d, const world::World& world, Vec3 eye, Vec3 view,
     bool used = slot_use_action(d, world, eye, view, frame);
     for (const auto& [i, flags] : hidden) actors[i].use_flags = flags;
 
-    const std::span<const objects::UsePick> monitor_picks = d.use_picks.monitor_picks;
-    for (std::size_t j = 0; j < monitor_picks.size() && j < d.monitors.list.size(); ++j)
-        if (pick_in_reach(world, monitor_picks[j], reference) && d.monitors.use_monitor(j, cameras)) used = true;
+    if (use_monitors(d, world, reference)) used = true;
     return used;
 }
 

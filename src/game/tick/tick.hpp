@@ -30,6 +30,7 @@
 #include "game/tick/music_director.hpp"
 #include "game/tick/nis_scripts.hpp"
 #include "game/tick/object_passes.hpp"
+#include "game/tick/panel_board.hpp"
 #include "game/tick/pickup_pass.hpp"
 #include "game/tick/scripted_shooters.hpp"
 #include "game/tick/tail_state.hpp"
@@ -330,6 +331,7 @@ struct Drones : ShotState {
     std::vector<RigidBodySound> rigid_body_sounds;  // at most 256
     std::vector<ContactSphere> player_contacts;
     std::optional<UseRequest> pending_use;
+    PanelBoard panel_board;  // the keypad panels beside their lock records
     std::vector<UsePoint> use_requests;
     ScreenFade screen_fade;
     std::optional<FrameFade> fade;

@@ -1,11 +1,14 @@
 #include "platform/folder.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace gw::platform {
 namespace {
@@ -91,6 +94,26 @@ std::expected<std::vector<std::string>, IoError> DiskFolder::names() const {
     const int err = errno;
     ::closedir(dir);
     if (err != 0) return std::unexpected(IoError::from_errno(err));
+    return out;
+}
+
+std::expected<std::vector<std::string>, IoError> DiskFolder::names_by_write_time() const {
+    std::expected<std::vector<std::string>, IoError> listed = names();
+    if (!listed) return listed;
+    std::vector<std::pair<timespec, std::string>> timed;
+    timed.reserve(listed->size());
+    for (std::string& name : *listed) {
+        struct stat st {};
+        timespec when{};
+        if (::stat((root_ / name).c_str(), &st) == 0) when = st.st_mtim;
+        timed.emplace_back(when, std::move(name));
+    }
+    std::ranges::stable_sort(timed, [](const auto& a, const auto& b) {
+        return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec < b.first.tv_sec : a.first.tv_nsec < b.first.tv_nsec;
+    });
+    std::vector<std::string> out;
+    out.reserve(timed.size());
+    for (auto& [when, name] : timed) out.push_back(std::move(name));
     return out;
 }
 

@@ -46,6 +46,17 @@ scene::Scene keypad_scene(std::uint32_t& ticks) {
     return s;
 }
 
+// The use-picks the level load gives the locks: one around each lock's centre.
+void give_picks(sim::Sim& sim) {
+    for (const objects::Lock& l : sim.drones.locks.locks) {
+        objects::UsePick pick;
+        pick.centre = l.centre;
+        pick.radius = l.radius;
+        pick.transform = test::rotation_translation(0, 0, 0, l.centre);
+        sim.drones.use_picks.watcher_picks.push_back(pick);
+    }
+}
+
 // The keypad screen of the third lock up, as the use press leaves it.
 void arm_pad(sim::Sim& sim) {
     objects::KeypadLock& pad = sim.drones.locks.pad;
@@ -65,8 +76,8 @@ TEST(KeypadAid, CountsTheKindZeroLocksAloneAndStandsKadeBeforeTheOneItPicks) {
         std::uint32_t ticks;
         bool placed;
     };
-    // The level's use of a panel does not open its keypad screen by itself
-    // here, so the use press finds none armed.
+    // Without a use-pick for the panel the level never opens its keypad
+    // screen, so the use press finds none armed.
     const std::vector<Row> rows = {
         {0, "the use press armed no keypad", 12, true},
         {1, "no such kind-0 lock", 0, false},
@@ -87,7 +98,8 @@ TEST(KeypadAid, CountsTheKindZeroLocksAloneAndStandsKadeBeforeTheOneItPicks) {
         EXPECT_NEAR(kade.position.z, 1.2f, 1e-4f);
         EXPECT_NEAR(std::abs(kade.heading), std::numbers::pi_v<float>, 1e-4f);
         const world::Body fresh = world::Body::spawn(*s.sim->world, {0.0f, 1.5f, 1.2f}, 0.0f);
-        const float want = std::atan((PAD_AT.y - (fresh.position.y + 0.7f)) / 1.2f) / (std::numbers::pi_v<float> / 2.0f);
+        const float want =
+            std::atan((PAD_AT.y - (fresh.position.y + 0.7f)) / 1.2f) / (std::numbers::pi_v<float> / 2.0f);
         EXPECT_NEAR(kade.pitch, want, 1e-5f);
     }
 }
@@ -102,9 +114,9 @@ TEST(KeypadAid, WalksTheCursorAndPressesEachDigitOnTheArmedKeypad) {
     };
     const std::vector<Row> rows = {
         {"", "", 12, "****", 0},
-        {"1", "", 14, "1***", 0},   // already on its button: the press and an idle tick only
-        {"0", "", 18, "0***", 9},   // right, up (the step up from 2 wraps to the 0 below)
-        {"159", "", 26, "159*", 8}, // down, right; down, right
+        {"1", "", 14, "1***", 0},    // already on its button: the press and an idle tick only
+        {"0", "", 18, "0***", 9},    // right, up (the step up from 2 wraps to the 0 below)
+        {"159", "", 26, "159*", 8},  // down, right; down, right
         {"12a4", "--keypad: digits only", 18, "12**", 1},
     };
     for (const Row& row : rows) {
@@ -118,6 +130,21 @@ TEST(KeypadAid, WalksTheCursorAndPressesEachDigitOnTheArmedKeypad) {
         EXPECT_EQ(std::string(pad.digits.begin(), pad.digits.end()), row.entered);
         EXPECT_EQ(pad.cursor, row.cursor);
     }
+}
+
+TEST(KeypadAid, ThePanelKadeStandsBeforeOpensItsKeypadThroughTheScenesStep) {
+    std::uint32_t ticks = 0;
+    scene::Scene s = keypad_scene(ticks);
+    give_picks(*s.sim);
+    EXPECT_EQ(error_of(press_keypad(s, 0, "15")), "");
+    const objects::KeypadLock& pad = s.sim->drones.locks.pad;
+    EXPECT_EQ(pad.keypad, 2u);
+    EXPECT_EQ(pad.shown, 1);
+    EXPECT_EQ(std::string(pad.digits.begin(), pad.digits.end()), "15**");
+    // The other locks stay out of reach and unused; the keypad's lock is
+    // still locked until its code is entered whole.
+    ASSERT_EQ(s.sim->drones.panel_board.uses.size(), 3u);
+    for (const ai::PanelUse& use : s.sim->drones.panel_board.uses) EXPECT_EQ(use.used, 0);
 }
 
 TEST(KeypadAid, EveryButtonReachesEveryOtherAlongTheSimulationsOwnCursorSteps) {

@@ -16,12 +16,14 @@
 #include <gtest/gtest.h>
 
 #include "app/draw/screen_cover.hpp"
+#include "app/draw/shot_hud.hpp"
 #include "app/entry/game_main.hpp"
 #include "app/load/loader.hpp"
 #include "render/offscreen_shot.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
 #include "support/exe/hud_builder.hpp"
+#include "support/render/draw_list_kit.hpp"
 #include "support/render/lavapipe.hpp"
 #include "support/render/png_reader.hpp"
 #include "support/temp_dir.hpp"
@@ -59,7 +61,7 @@ void expect_near(const Colour& got, const Colour& want) {
     for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 3.0) << "channel " << k;
 }
 
-// The program's shot of the demo level with `extra` switches, read back.
+// The program's shot of the demo level with `extra` arguments, as a PNG in the folder.
 std::optional<test::DecodedPng> take_shot(const test::TempDir& dir, const std::string& iso,
                                           const std::vector<std::string>& extra, const std::string& name) {
     const std::filesystem::path png = dir.path() / name;
@@ -174,6 +176,87 @@ TEST(MenuFrameShot, TheMainPageShowsItsThreeRowsWithTheCursorRowLit) {
     const Pixel p = centre_pixel(256.0 - half + first.x + glyph.width / 2.0, first.y + glyph.height / 2.0);
     const render::Rgba shadow{0.0f, 0.0f, 0.0f, 0.9921875f};
     expect_near(at(main_page->rgba, p), over(ui::menu_colour::TEXT, over(shadow, at(plain->rgba, p))));
+}
+
+// The panel page's probes: a clear point of the panel's box, the title's
+// first glyph under the box and a HUD item clear of the page's pieces.
+void check_panel_page(const test::DecodedPng& plain, const test::DecodedPng& paused,
+                      const std::vector<test::DecodedItem>& page, const std::vector<test::DecodedItem>& hud) {
+    // The placeholder box over the panel's rectangle (640 × 480: (45, 107), 550 × 266).
+    constexpr render::Rgba BROWN{0.234375f, 0.140625f, 0.125f, 0.8125f};
+    constexpr double TO_X = 512.0 / 640.0, TO_Y = 448.0 / 480.0;
+    const auto in_panel = [&](double x, double y) {
+        return x > 45 * TO_X && x < 595 * TO_X && y > 107 * TO_Y && y < 373 * TO_Y;
+    };
+    const auto covered_by_page = [&](double x, double y) {
+        return std::ranges::any_of(page, [&](const test::DecodedItem& i) {
+            return !(i.colour == BROWN) && x >= i.x - 2 && x <= i.x + i.width + 2 && y >= i.y - 2 &&
+                   y <= i.y + i.height + 2;
+        });
+    };
+    const Pixel clear = centre_pixel(60, 250);
+    SCOPED_TRACE("the panel's box");
+    ASSERT_FALSE(covered_by_page(60, 250));
+    expect_near(at(paused.rgba, clear), over(BROWN, at(plain.rgba, clear)));
+
+    // The title's first glyph in the panel's title colour, under the
+    // placeholder box (layer -5 lies in front of the texts' -2).
+    constexpr render::Rgba PANEL_TITLE{0.9765625f, 0.8515625f, 0.6953125f, 0.9921875f};
+    const auto glyph = std::ranges::find_if(page, [&](const test::DecodedItem& i) { return i.colour == PANEL_TITLE; });
+    ASSERT_NE(glyph, page.end());
+    const double gx = glyph->x + glyph->width / 2, gy = glyph->y + glyph->height / 2;
+    EXPECT_LT(gx, 256.0);  // the title's first letter, left of its middle
+    const Pixel g = centre_pixel(gx, gy);
+    SCOPED_TRACE(testing::Message() << "the title's glyph at " << gx << "," << gy << " " << glyph->width << "x"
+                                    << glyph->height);
+    expect_near(at(paused.rgba, g), over(BROWN, over(PANEL_TITLE, at(plain.rgba, g))));
+
+    // A HUD item clear of the page's pieces: the paused picture keeps it,
+    // under the box where the panel covers it.
+    const auto item = std::ranges::find_if(hud, [&](const test::DecodedItem& i) {
+        const double x = i.x + i.width / 2, y = i.y + i.height / 2;
+        return i.width >= 2 && i.height >= 2 && i.colour.a > 0.25f && x > 0 && x < 512 && y > 0 && y < 448 &&
+               !covered_by_page(x, y);
+    });
+    ASSERT_NE(item, hud.end()) << "the demo level's HUD draws nothing clear of the page";
+    const double hx = item->x + item->width / 2, hy = item->y + item->height / 2;
+    const Pixel h = centre_pixel(hx, hy);
+    SCOPED_TRACE(testing::Message() << "HUD pixel " << h.x << "," << h.y);
+    expect_near(at(paused.rgba, h), in_panel(hx, hy) ? over(BROWN, at(plain.rgba, h)) : at(plain.rgba, h));
+}
+
+// The paused game and the failed mission through the program: `--page
+// pause` and `--page failed` over the demo level lay the panel (its
+// placeholder box: the demo disc has no panel sprite; the box lies in front
+// of the page's texts) over the game and its HUD, with the selected MISSION
+// tab's title, or the MISSION FAILED title, in the panel's title colour.
+// Where the page's pieces and a HUD item stand is read from the same frames
+// built here from the loaded level's fonts and texts.
+TEST(MenuFrameShot, ThePausePageAndTheFailedResultsLieOverTheHud) {
+    if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
+    const test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir, test::demo_hud_sheet_disc_parts()).string();
+    const std::optional<test::DecodedPng> plain = take_shot(dir, iso, {}, "plain.png");
+    ASSERT_TRUE(plain);
+    std::expected<LoadedLevel, Error> level = load_level_default(iso, test::demo::LEVEL, false);
+    ASSERT_TRUE(level) << level.error().message();
+    ASSERT_TRUE(level->scene.hud_sprites && level->scene.sim);
+    const TextTable* text = level->text_table ? &*level->text_table : nullptr;
+    const std::vector<test::DecodedItem> hud = test::decode_frame(
+        shot_hud_draw_list(level->scene, level->scene.sim->drones.level_id, 4.0f / 3.0f, std::nullopt, false, text));
+
+    for (const std::string page_name : {"pause", "failed"}) {
+        SCOPED_TRACE(page_name);
+        const std::optional<test::DecodedPng> paused = take_shot(dir, iso, {"--page", page_name}, page_name + ".png");
+        ASSERT_TRUE(paused);
+        ui::MenuState menu = ui::MenuState::reset(false);
+        menu.page = page_name == "pause" ? ui::Page::Pause : ui::Page::Results;
+        menu.results_failed = page_name == "failed" ? 1 : 0;
+        // Read at 4:3, where the decoded rectangles are of the virtual screen.
+        const std::vector<test::DecodedItem> page =
+            test::decode_frame(draw_front_end(menu, *level, text, 4.0f / 3.0f));
+        check_panel_page(*plain, *paused, page, hud);
+    }
 }
 
 }  // namespace

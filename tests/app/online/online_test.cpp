@@ -122,6 +122,30 @@ TEST(EnsureMpnet, AnInterfaceOnlyOnTheHostAndJoinPagesWithoutASession) {
     }
 }
 
+TEST(EnsureMpnet, TheProductionInterfaceAnswersAsAClosedSession) {
+    OnlineKit o;
+    o.k.app.mpnet_maker = nullptr;  // the interface the game makes
+    o.k.app.front_end.emplace(page(ui::Page::MpHost));
+    o.k.app.ensure_mpnet();
+    ui::MenuState& m = *o.k.app.front_end;
+    ASSERT_TRUE(m.mpnet);
+    m.port = 27420;
+    m.cursor = 1;
+    o.k.app.menu_input(ui::MenuAction::Accept);
+    EXPECT_EQ(m.hosting, 0);
+    EXPECT_EQ(m.net_error, ui::NET_ERROR_PORT_IN_USE);
+    EXPECT_EQ(ui::online_status_text(m), "Port already in use");
+    m.page = ui::Page::MpNetJoin;
+    m.cursor = 0;
+    m.join_text = "10.0.0.2:27420";
+    o.k.app.menu_input(ui::MenuAction::Accept);
+    EXPECT_EQ(m.net_state, ui::NET_IDLE);
+    EXPECT_EQ(m.net_error, ui::NET_ERROR_BAD_TARGET);
+    // The tick asks it for nothing it could not answer.
+    for (int i = 0; i < 3; ++i) ui::menu_net_tick(m);
+    EXPECT_TRUE(m.game_list.empty());
+}
+
 TEST(EnsureMpnet, AFailedBindIsTriedAgainOnTheNextMenuAction) {
     OnlineKit o;
     o.failing_binds = 1;

@@ -16,7 +16,7 @@
 
 #include "app/draw/display_settings.hpp"
 #include "support/app/app_kit.hpp"
-#include "support/net/fake_mp_net.hpp"
+#include "support/net/scripted_mp_net.hpp"
 #include "support/platform/fake_window.hpp"
 #include "support/scoped_variable.hpp"
 #include "support/temp_dir.hpp"
@@ -250,8 +250,9 @@ TEST(Keyboard, JoinPageCopiesTheShareCodeAndPastesAFriendsCode) {
     Rig rig(false, true);
     rig.fe().page = Page::MpJoin;
     rig.fe().online_entry.text = "";
-    auto net = std::make_unique<test::FakeMpNet>();
-    test::FakeMpNet* seen = net.get();
+    auto net = std::make_unique<test::ScriptedMpNet>();
+    test::ScriptedMpNet* seen = net.get();
+    net->accept = true;  // the pasted code is taken
     net->advice = net::MpReach{true, "Internet: open (UPnP)", "K7Q-22", std::nullopt, ""};
     rig.fe().mpnet = std::move(net);
     rig.window->clipboard = "  FRIEND-9 \n";
@@ -315,7 +316,7 @@ TEST(Keyboard, JoinByCodePage) {
         rig.fe().join_text = "10.0.0.2:7777";
         rig.fe().join_target = "host.example";
         if (c.with_net) {
-            auto net = std::make_unique<test::FakeMpNet>();
+            auto net = std::make_unique<test::ScriptedMpNet>();
             net->advice = advice;
             rig.fe().mpnet = std::move(net);
         }

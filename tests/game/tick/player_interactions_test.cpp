@@ -44,10 +44,9 @@ TEST(PlayerInteractions, OnlyTheFirstPanelInReachOpensItsDisplay) {
     auto world = test::flat_world();
     Drones d;
     add_panels(d, {{0, 1, 0}, {0.5f, 1, 0}});
-    PanelBoard board;
-    board.texts[3] = {1234.0f, true};
-    const InteractionContext ctx{*world, nullptr, {}, {}};
-    player_interactions(d, board, ctx, {0, 1, 1}, {0, 0, -0.5f}, 10, {0, 0, 2}, std::vector<std::uint8_t>{1, 0});
+    d.panel_board.texts[3] = {1234.0f, true};
+    const InteractionContext ctx{*world, nullptr, {}};
+    player_interactions(d, ctx, {0, 1, 1}, {0, 0, -0.5f}, 10, {0, 0, 2}, std::vector<std::uint8_t>{1, 0});
     EXPECT_EQ(d.locks.pad.keypad, 0u);
     EXPECT_EQ(d.locks.pad.state, 0);
     EXPECT_EQ(d.locks.pad.text_id, 1234.0f);
@@ -63,7 +62,7 @@ TEST(PlayerInteractions, OnlyTheFirstPanelInReachOpensItsDisplay) {
     EXPECT_EQ(d.pending_use->trigger_mask, (std::vector<std::uint8_t>{1, 0}));
 
     // While its display is open the first panel is passed over: the second opens.
-    player_interactions(d, board, ctx, {0, 1, 1}, {0, 0, -0.5f}, 11, {0, 0, 2}, std::nullopt);
+    player_interactions(d, ctx, {0, 1, 1}, {0, 0, -0.5f}, 11, {0, 0, 2}, std::nullopt);
     EXPECT_EQ(d.locks.pad.keypad, 1u);
     EXPECT_FALSE(d.pending_use->trigger_mask.has_value());
 }
@@ -85,12 +84,11 @@ TEST(PlayerInteractions, APanelWhoseCodeIsKnownIsUsedWithoutItsDisplay) {
         SCOPED_TRACE(row.name);
         Drones d;
         add_panels(d, {{0, 1, 0}});
-        PanelBoard board;
-        board.code_known.assign(4, 0);
-        board.code_known[3] = row.known ? 1 : 0;
-        player_interactions(d, board, InteractionContext{*world, nullptr, {}, {}}, {0, 1, 1}, {0, 0, 0}, 10, row.player,
+        d.panel_board.code_known.assign(4, 0);
+        d.panel_board.code_known[3] = row.known ? 1 : 0;
+        player_interactions(d, InteractionContext{*world, nullptr, {}}, {0, 1, 1}, {0, 0, 0}, 10, row.player,
                             std::nullopt);
-        EXPECT_EQ(board.uses[0].used, row.reacts ? 1 : 0);
+        EXPECT_EQ(d.panel_board.uses[0].used, row.reacts ? 1 : 0);
         EXPECT_EQ(d.locks.locks[0].unlocked, row.reacts);
         EXPECT_EQ(voice_ids(d), row.reacts ? std::vector<std::uint32_t>{0x41} : std::vector<std::uint32_t>{});
         // Only an unknown code in front opens the display.
@@ -118,10 +116,9 @@ TEST(PlayerInteractions, DoorSoundsAreHeardUnlessTheirSoundRowSaysNever) {
         std::vector<SoundRow> table(40);
         table[33].flags0 = flags;
         table[33].inner = 4.0f;
-        InteractionContext ctx{*world, nullptr, {}, {}};
+        InteractionContext ctx{*world, nullptr, {}};
         ctx.sounds = &table;
-        PanelBoard board;
-        player_interactions(d, board, ctx, {0, 1, 1}, {0, 0, 0}, 10, {0, 0, 1}, std::nullopt);
+        player_interactions(d, ctx, {0, 1, 1}, {0, 0, 0}, 10, {0, 0, 1}, std::nullopt);
         EXPECT_EQ(voice_ids(d), std::vector<std::uint32_t>{33});
         EXPECT_EQ(d.noises.size(), flags == 0 ? 1u : 0u);
     }
