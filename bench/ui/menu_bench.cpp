@@ -3,8 +3,8 @@
 // when a single mission is open (the search goes round all twelve). The
 // help line of six tokens against its text runs drawn alone, as a report
 // the menu frame with a three-line message box, and the Pause page's
-// objectives and the credits roll each against the submission of the same
-// items built beforehand.
+// objectives, the credits roll, and the Weapons and CnAv pages each against
+// the submission of the same items built beforehand.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -193,6 +193,28 @@ void BM_DrawMenuCredits(benchmark::State& s) { draw_page_frame(s, credits_roll()
 BENCHMARK(BM_DrawMenuCredits);
 void BM_SubmitCreditsPrebuilt(benchmark::State& s) { submit_page_items(s, credits_roll(), nullptr); }
 BENCHMARK(BM_SubmitCreditsPrebuilt);
+
+// A list page with every label, value and description of bank 0 in the table.
+MenuState list_page(Page page, std::uint64_t cursor) {
+    MenuState menu = MenuState::reset(false);
+    menu.page = page;
+    menu.cursor = cursor;
+    return menu;
+}
+const TextTable& page_texts() {
+    static const TextTable texts = test::numbered_texts(1700);
+    return texts;
+}
+void BM_DrawMenuWeapons(benchmark::State& s) { draw_page_frame(s, list_page(Page::Weapons, 5), &page_texts()); }
+BENCHMARK(BM_DrawMenuWeapons);
+void BM_SubmitWeaponsPrebuilt(benchmark::State& s) {
+    submit_page_items(s, list_page(Page::Weapons, 5), &page_texts());
+}
+BENCHMARK(BM_SubmitWeaponsPrebuilt);
+void BM_DrawMenuCnAv(benchmark::State& s) { draw_page_frame(s, list_page(Page::CnAv, 4), &page_texts()); }
+BENCHMARK(BM_DrawMenuCnAv);
+void BM_SubmitCnAvPrebuilt(benchmark::State& s) { submit_page_items(s, list_page(Page::CnAv, 4), &page_texts()); }
+BENCHMARK(BM_SubmitCnAvPrebuilt);
 
 }  // namespace
 }  // namespace gw::ui

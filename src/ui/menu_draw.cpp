@@ -7,7 +7,9 @@
 #include "ui/list_rows.hpp"
 #include "ui/menu_aids.hpp"
 #include "ui/menu_pieces.hpp"
+#include "ui/pages_options.hpp"
 #include "ui/pages_records.hpp"
+#include "ui/pages_single.hpp"
 #include "ui/pages_story.hpp"
 #include "ui/pause_page.hpp"
 #include "ui/row_labels.hpp"
@@ -93,18 +95,21 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::Difficulty:
         case Page::MissionSelect:
         case Page::Dossier:
-        case Page::Records:
-        case Page::Rewards:
         case Page::Gadgets:
         case Page::Weapons:
-        case Page::Options:
         case Page::CnSelect:
         case Page::CnMenu:
-        case Page::CnControls:
+            return draw_single_page(list, menu, fonts, text, colours);
         case Page::CnAdvanced:
         case Page::CnMp:
         case Page::CnAv:
+            return draw_option_list_page(list, menu, fonts, text, colours);
         case Page::ScreenAdjust:
+            return draw_screen_adjust_page(list, menu, fonts, text, colours);
+        case Page::Records:
+        case Page::Rewards:
+        case Page::Options:
+        case Page::CnControls:
         case Page::MpJoin:
         case Page::MpScenario:
         case Page::MpMap:

@@ -341,4 +341,8 @@ std::string menu_player_label(std::string_view name, std::uint64_t slot) {
     return std::string(name);
 }
 
+void menu_page_help_line(render::DrawList2d& list, const HudFont& font, std::string_view text, render::Rgba colour) {
+    menu_hint_line(list, font, text, 50.0f, 423.5f, colour, std::nullopt, true);
+}
+
 }  // namespace gw::ui

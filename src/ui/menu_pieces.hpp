@@ -103,6 +103,11 @@ inline constexpr std::uint32_t BUTTON_GLYPH_SHEET = 0x3000075;
 // The glyph of a help-line letter (C, D, E, F, I, J, L, R, T, W), none for any other.
 std::optional<ButtonGlyph> button_glyphs(char letter);
 
+// The page title's y (layout space) that most pages use.
+inline constexpr std::int32_t PAGE_TITLE_Y = 40;
+// The page's standard help line: centred at the foot of the page, with a shadow.
+void menu_page_help_line(render::DrawList2d& list, const HudFont& font, std::string_view text, render::Rgba colour);
+
 // A help line of text runs and "~" tokens: "~A"/"~S" Enter, "~B" Esc, "~X"
 // Del and "~Y" Tab key caps, "~V" and "~H" arrow caps, the glyph letters'
 // sprites; any other token takes 12.8 units of room. The line is measured,

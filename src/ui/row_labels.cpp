@@ -57,9 +57,9 @@ std::optional<std::uint32_t> option_label(OptionSection section, std::uint64_t i
 
 constexpr std::uint32_t LOCKED_SCENARIO = 0x10000AB;
 
-// The label id of row i, for the pages whose labels are all text ids; none
-// for the other pages.
-std::optional<std::uint32_t> row_label_id(const MenuState& state, std::uint64_t i) {
+}  // namespace
+
+std::optional<std::uint32_t> menu_row_label_id(const MenuState& state, std::uint64_t i) {
     static constexpr std::array<std::uint32_t, 3> MAIN{40, 329, 331}, DIFFICULTY{333, 334, 335}, PAUSE{362, 363, 364};
     static constexpr std::array<std::uint32_t, 4> DOSSIER{640, 641, 642, 412};
     static constexpr std::array<std::uint32_t, 7> CN_MENU{0x10002D4, 499, 638, 890, 409, 699, 500};
@@ -102,8 +102,6 @@ std::optional<std::uint32_t> row_label_id(const MenuState& state, std::uint64_t 
     }
 }
 
-}  // namespace
-
 std::string angle_bracket_id(std::uint32_t id) {
     // By hand rather than through a format string: the list pages label
     // dozens of rows this way every frame.
@@ -134,7 +132,7 @@ std::string menu_page_text_or(const TextTable* texts, std::uint32_t id, std::str
 }
 
 std::string menu_row_label(const MenuState& state, const TextTable* texts, std::uint64_t i) {
-    if (const std::optional<std::uint32_t> id = row_label_id(state, i)) return menu_label_text(texts, *id);
+    if (const std::optional<std::uint32_t> id = menu_row_label_id(state, i)) return menu_label_text(texts, *id);
     switch (state.page) {
         case Page::Codename:
         case Page::CnSelect:

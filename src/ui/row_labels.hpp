@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ std::string menu_page_text_or(const TextTable* texts, std::uint32_t id, std::str
 extern const std::array<std::uint32_t, 29> CHARACTER_NAME_IDS;
 // The list name of each of the twelve missions, in mission order.
 extern const std::array<std::uint32_t, 12> MISSION_LIST_NAMES;
+
+// The label id of row `i` of the current page, for the pages whose labels
+// are all text ids; none for the other pages.
+std::optional<std::uint32_t> menu_row_label_id(const MenuState& state, std::uint64_t i);
 
 // The label of row `i` of the current page. Where a page's labels are a
 // short list, a row past its end reads the last one; pages without labels

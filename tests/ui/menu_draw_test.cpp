@@ -59,8 +59,12 @@ TEST(DrawMenu, EachPageHasItsBackdropWithAndWithoutAMovieBehind) {
                                    Page::Credits,      Page::Intro,   Page::ParisEnum, Page::EstHero};
     const std::set<Page> never = {Page::Pause, Page::Results, Page::CheatMedal};
     // Pages with drawings of their own; the others add nothing to the backdrop.
-    const std::set<Page> drawn = {Page::Pause,   Page::Results, Page::Stats,     Page::Credits,
-                                  Page::ParisEnum, Page::GwBonus, Page::CheatMedal, Page::CnName};
+    const std::set<Page> drawn = {Page::Pause,      Page::Results,    Page::Stats,      Page::Credits,
+                                  Page::ParisEnum,  Page::GwBonus,    Page::CheatMedal, Page::CnName,
+                                  Page::Start,      Page::Main,       Page::Codename,   Page::Difficulty,
+                                  Page::MissionSelect, Page::Dossier, Page::Gadgets,    Page::Weapons,
+                                  Page::CnSelect,   Page::CnMenu,     Page::CnAdvanced, Page::CnMp,
+                                  Page::CnAv,       Page::ScreenAdjust};
     const Rig rig;
     for (std::size_t p = 0; p < PAGE_COUNT; ++p)
         for (const bool movie : {false, true}) {
@@ -234,7 +238,7 @@ TEST(DrawMenu, TheMessageBoxLiesOverThePageWithUpToThreeCentredLines) {
 
 TEST(DrawMenu, TheMessageBoxQuadsDimThePageBeneathThePanelAndItsRules) {
     const Rig rig;
-    MenuState menu = quiet_menu(Page::Main);
+    MenuState menu = quiet_menu(Page::Intro);
     menu.notice = "Ab";
     const std::vector<DecodedItem> quads = plain_quads(rig.draw(menu));
     struct Quad {

@@ -22,6 +22,7 @@
 #include "render/offscreen_shot.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
+#include "support/exe/hud_builder.hpp"
 #include "support/render/draw_list_kit.hpp"
 #include "support/render/lavapipe.hpp"
 #include "support/render/png_reader.hpp"
@@ -128,6 +129,55 @@ TEST(MenuFrameShot, APendingNoticeLaysTheMessageBoxOverThePage) {
     expect_near(at(boxed->rgba, below_panel), over(ui::menu_colour::BOX_DIM, backdrop_below));
 }
 
+// The Main page of the menu disc, whose backdrop texel is clear: the first
+// glyph of each of the three rows, worked out here from the disc's title
+// font, lies over its black shadow in the text colour on the cursor's row
+// and in the row orange on the others; so does the first glyph of the
+// cursor row's description, in the text colour.
+TEST(MenuFrameShot, TheMainPageShowsItsThreeRowsWithTheCursorRowLit) {
+    if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
+    const test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir, test::demo_menu_disc_parts()).string();
+    const std::optional<test::DecodedPng> plain = take_shot(dir, iso, {}, "plain.png");
+    const std::optional<test::DecodedPng> main_page = take_shot(dir, iso, {"--page", "main"}, "main.png");
+    ASSERT_TRUE(plain && main_page);
+
+    const HudTables hud = test::demo_hud_tables();
+    const HudFont& title = hud.fonts[1];
+    const std::array<std::string_view, 3> labels{test::demo::MENU_TEXTS[0].second, test::demo::MENU_TEXTS[1].second,
+                                                 test::demo::MENU_TEXTS[2].second};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(labels[i]);
+        const LaidOutText at_zero = title.layout(labels[i], 0.0f, 0.0f);
+        ASSERT_FALSE(at_zero.placements.empty());
+        const GlyphPlacement& last = at_zero.placements.back();
+        const double centre =
+            (at_zero.placements.front().x + last.x + static_cast<double>(title.glyphs()[last.glyph].width)) / 2.0;
+        const double baseline = (285.0 + 32.0 * static_cast<double>(i)) * 448.0 / 480.0;
+        const LaidOutText laid = title.layout(labels[i], 0.0f, static_cast<float>(baseline));
+        const GlyphPlacement& first = laid.placements.front();
+        const Glyph& glyph = title.glyphs()[first.glyph];
+        // The middle of the first glyph's quad (its shadow lies one unit right and down).
+        const Pixel p = centre_pixel(256.0 - centre + first.x + glyph.width / 2.0, first.y + glyph.height / 2.0);
+        const render::Rgba colour = i == 0 ? ui::menu_colour::TEXT : ui::menu_colour::ROW_ORANGE;
+        const render::Rgba shadow{0.0f, 0.0f, 0.0f, std::min(colour.a, 0.9921875f)};
+        expect_near(at(main_page->rgba, p), over(colour, over(shadow, at(plain->rgba, p))));
+    }
+    // The cursor row's description, one line centred on x 320 at y 385 of
+    // the layout space, in the body font on the text sheet.
+    const HudFont& body = hud.fonts[0];
+    const std::string_view description = test::demo::MENU_TEXTS[4].second;
+    const LaidOutText at_zero = body.layout(description, 0.0f, 0.0f);
+    const GlyphPlacement& last = at_zero.placements.back();
+    const double half = (at_zero.placements.front().x + last.x + static_cast<double>(body.glyphs()[last.glyph].width)) / 2.0;
+    const LaidOutText laid = body.layout(description, 0.0f, static_cast<float>(385.0 * 448.0 / 480.0));
+    const GlyphPlacement& first = laid.placements.front();
+    const Glyph& glyph = body.glyphs()[first.glyph];
+    const Pixel p = centre_pixel(256.0 - half + first.x + glyph.width / 2.0, first.y + glyph.height / 2.0);
+    const render::Rgba shadow{0.0f, 0.0f, 0.0f, 0.9921875f};
+    expect_near(at(main_page->rgba, p), over(ui::menu_colour::TEXT, over(shadow, at(plain->rgba, p))));
+}
+
 // The panel page's probes: a clear point of the panel's box, the title's
 // first glyph under the box and a HUD item clear of the page's pieces.
 void check_panel_page(const test::DecodedPng& plain, const test::DecodedPng& paused,
@@ -174,7 +224,6 @@ void check_panel_page(const test::DecodedPng& plain, const test::DecodedPng& pau
     SCOPED_TRACE(testing::Message() << "HUD pixel " << h.x << "," << h.y);
     expect_near(at(paused.rgba, h), in_panel(hx, hy) ? over(BROWN, at(plain.rgba, h)) : at(plain.rgba, h));
 }
-
 
 // The paused game and the failed mission through the program: `--page
 // pause` and `--page failed` over the demo level lay the panel (its

@@ -415,36 +415,78 @@ std::vector<std::uint8_t> demo_arena_archive() {
 
 DemoDiscParts demo_arena_disc_parts() { return demo_disc_parts(); }
 
+namespace {
+
+using LevelMore = std::function<void(kit::LevelKit&, std::size_t)>;
+
+std::vector<std::uint8_t> demo_level_with(const std::vector<DemoStart>& starts, LevelMore more) {
+    return level_bytes({.rooms = LEVEL_ROOMS,
+                        .starts = starts,
+                        .guard = true,
+                        .pickup = true,
+                        .exit = true,
+                        .extra = level_extras(true),
+                        .more = std::move(more),
+                        .sounds = {MapSound{TONE_SOUND, {TONE_AT[0], TONE_AT[1], TONE_AT[2], 0, TONE_FAR, 0}}}});
+}
+
+const std::vector<DemoStart>& demo_starts() {
+    static const std::vector<DemoStart> starts{{.x = GATED_X, .gate = GATE}, {.x = OPEN_X}, {.x = MARKER_X, .kind = '-'}};
+    return starts;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts, bool hud_sheet) {
-    return level_bytes(
-        {.rooms = LEVEL_ROOMS,
-         .starts = starts,
-         .guard = true,
-         .pickup = true,
-         .exit = true,
-         .extra = level_extras(true),
-         .more = hud_sheet ? std::function<void(kit::LevelKit&, std::size_t)>([](kit::LevelKit& kit, std::size_t main) {
-             TextureSpec sheet;
-             sheet.eight_bit = true;
-             sheet.width = sheet.height = 4;
-             sheet.id = HUD_SHEET;
-             sheet.stored_palette.assign(256, HUD_SHEET_TEXEL);
-             sheet.indices.assign(16, 0);
-             kit.texture(main, sheet);
-         })
-                           : std::function<void(kit::LevelKit&, std::size_t)>{},
-         .sounds = {MapSound{TONE_SOUND, {TONE_AT[0], TONE_AT[1], TONE_AT[2], 0, TONE_FAR, 0}}}});
+    if (!hud_sheet) return demo_level_with(starts, {});
+    return demo_level_with(starts, [](kit::LevelKit& kit, std::size_t main) {
+        TextureSpec sheet;
+        sheet.eight_bit = true;
+        sheet.width = sheet.height = 4;
+        sheet.id = HUD_SHEET;
+        sheet.stored_palette.assign(256, HUD_SHEET_TEXEL);
+        sheet.indices.assign(16, 0);
+        kit.texture(main, sheet);
+    });
+}
+
+DemoDiscParts demo_menu_disc_parts() {
+    DemoDiscParts p = demo_disc_parts();
+    p.level = demo_level_with(demo_starts(), [](kit::LevelKit& kit, std::size_t main) {
+        TextureSpec sheet;
+        sheet.eight_bit = true;
+        sheet.width = sheet.height = demo::MENU_SHEET_SIZE;
+        sheet.id = HUD_SHEET;
+        sheet.stored_palette.assign(256, HUD_SHEET_TEXEL);
+        sheet.stored_palette[1] = {0, 0, 0, 0};
+        sheet.indices.assign(std::size_t{demo::MENU_SHEET_SIZE} * demo::MENU_SHEET_SIZE, 0);
+        for (std::uint32_t y = 0; y < demo::MENU_SHEET_CLEAR; ++y)
+            for (std::uint32_t x = 0; x < demo::MENU_SHEET_CLEAR; ++x) sheet.indices[y * demo::MENU_SHEET_SIZE + x] = 1;
+        kit.texture(main, sheet);
+        TextureSpec title;
+        title.eight_bit = true;
+        title.width = title.height = 4;
+        title.id = demo::TITLE_SHEET;
+        title.stored_palette.assign(256, HUD_SHEET_TEXEL);
+        title.indices.assign(16, 0);
+        kit.texture(main, title);
+    });
+    kit::ExeKit texts;
+    texts.text(0x00000001, "Glasswing").text(0x00000002, "Demo");
+    for (const auto& [id, text] : demo::MENU_TEXTS) texts.text(id, std::string(text));
+    p.texts = texts.text_bytes();
+    return p;
 }
 
 DemoDiscParts demo_hud_sheet_disc_parts() {
     DemoDiscParts p = demo_disc_parts();
-    p.level = demo_level_archive({{.x = GATED_X, .gate = GATE}, {.x = OPEN_X}, {.x = MARKER_X, .kind = '-'}}, true);
+    p.level = demo_level_archive(demo_starts(), true);
     return p;
 }
 
 DemoDiscParts demo_disc_parts() {
     DemoDiscParts p;
-    p.level = demo_level_archive({{.x = GATED_X, .gate = GATE}, {.x = OPEN_X}, {.x = MARKER_X, .kind = '-'}});
+    p.level = demo_level_archive(demo_starts());
     p.sequences = sequence_archive();
     p.front_end = level_bytes({.starts = {{.x = OPEN_X}}, .extra = level_extras(false)});
     p.front_end_sequences = sequence_archive();

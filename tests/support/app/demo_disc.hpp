@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/app/demo_rooms.hpp"
@@ -103,6 +105,21 @@ inline constexpr std::int32_t TONE_AMPLITUDE = 7 << 12;
 // the console stores it: alpha 128 is whole).
 inline constexpr std::uint32_t HUD_SHEET = 0x03000003;
 inline constexpr std::array<std::uint8_t, 4> HUD_SHEET_TEXEL{255, 255, 255, 128};
+// The menu disc's text sheet: MENU_SHEET_SIZE square, clear in its top-left
+// MENU_SHEET_CLEAR square (where the backdrop takes its texel, so the page
+// shows through it) and white elsewhere (where the glyphs lie); the title
+// font's sheet all white; and the texts of the Main page.
+inline constexpr std::uint32_t MENU_SHEET_SIZE = 128, MENU_SHEET_CLEAR = 8;
+inline constexpr std::uint32_t TITLE_SHEET = 0x03000005;
+inline constexpr std::array<std::pair<std::uint32_t, std::string_view>, 7> MENU_TEXTS{{
+    {40, "Story"},
+    {329, "Codename"},
+    {331, "Versus"},
+    {1358, "~V Scroll  ~A Select"},
+    {0x1000000, "Play the story"},
+    {0x1000001, "Pick a codename"},
+    {0x1000002, "Play a match"},
+}};
 }  // namespace demo
 
 // What each part of the disc holds; a test damages one part and writes.
@@ -134,6 +151,8 @@ struct DemoStart {
 std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts, bool hud_sheet = false);
 // The demo disc's parts with that sheet in the level.
 DemoDiscParts demo_hud_sheet_disc_parts();
+// The demo disc's parts with the menu sheets in the level and the menu texts.
+DemoDiscParts demo_menu_disc_parts();
 
 // The arena level archive, and the demo disc's parts (which hold it).
 std::vector<std::uint8_t> demo_arena_archive();
