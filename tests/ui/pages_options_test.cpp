@@ -13,6 +13,7 @@
 
 #include "support/game/kit/exe_kit.hpp"
 #include "support/render/draw_list_kit.hpp"
+#include "support/ui/menu_draw_kit.hpp"
 #include "ui/menu_pieces.hpp"
 
 namespace gw::ui {
@@ -21,8 +22,6 @@ namespace {
 using test::DecodedItem;
 
 constexpr float ASPECT = 4.0f / 3.0f;
-constexpr std::uint64_t TEXT_KEY = 1;
-constexpr std::uint32_t SHEET_WIDTH = 512;
 constexpr render::Rgba FILL{0.828125f, 0.578125f, 0.1640625f, 0.9921875f};
 constexpr render::Rgba UNSELECTED{0.8984375f, 0.3984375f, 0.1171875f, 0.75f};
 
@@ -44,20 +43,6 @@ struct Rig {
         });
     }
 };
-
-MenuState page(Page p, std::uint64_t cursor) {
-    MenuState menu = MenuState::reset(false);
-    menu.page = p;
-    menu.cursor = cursor;
-    return menu;
-}
-
-std::string text_in(const std::vector<DecodedItem>& items, render::Rgba colour) {
-    std::vector<DecodedItem> picked;
-    std::ranges::copy_if(items, std::back_inserter(picked),
-                         [&](const DecodedItem& i) { return i.key == TEXT_KEY && i.colour == colour; });
-    return test::glyph_text(picked, TEXT_KEY, SHEET_WIDTH);
-}
 
 std::size_t count_of(const std::vector<DecodedItem>& items, render::Rgba colour) {
     return static_cast<std::size_t>(std::ranges::count(items, colour, &DecodedItem::colour));
@@ -88,22 +73,22 @@ TEST(PagesOptions, AStoredValueNoListEntryHoldsShowsTheFirstValueAndNoHelp) {
     test::kit::ExeKit kit;
     kit.text(535, "Z").text(1463, "Pulse").text(439, "On").text(438, "Off").text(0x01000302, "Pulsing").text(0x01000303, "Still");
     const TextTable texts = kit.text_table();
-    MenuState menu = page(Page::CnAdvanced, 6);
+    MenuState menu = test::menu_on(Page::CnAdvanced, 6);
     menu.options.set(0x10000226, 1);
     const Rig rig;
     std::vector<DecodedItem> items = rig.page(menu, &texts);
     // The focused row's label and value, in the text colour; no help text.
-    EXPECT_EQ(text_in(items, menu_colour::TEXT), "PulseOnZ");
+    EXPECT_EQ(test::glyphs_in(items, menu_colour::TEXT), "PulseOnZ");
     menu.options.set(0x10000226, 0);
     items = rig.page(menu, &texts);
-    EXPECT_EQ(text_in(items, menu_colour::TEXT), "PulseOffStillZ");
+    EXPECT_EQ(test::glyphs_in(items, menu_colour::TEXT), "PulseOffStillZ");
 }
 
 TEST(PagesOptions, TheSliderFillsAsStoredAndTheFocusedRowHasItsArrows) {
     const Rig rig;
     for (const std::int32_t v : {0, 50, 100, -20, 150}) {
         SCOPED_TRACE(v);
-        MenuState menu = page(Page::CnAv, 0);
+        MenuState menu = test::menu_on(Page::CnAv, 0);
         menu.options.set(MUSIC_VOLUME_OPTION, v);
         const std::vector<DecodedItem> items = rig.page(menu, nullptr);
         const auto fill = std::ranges::find(items, FILL, &DecodedItem::colour);
@@ -126,14 +111,14 @@ TEST(PagesOptions, TheActionRowsShowNoValueNorArrowsButTheirHelp) {
     const Rig rig;
     for (std::uint64_t row = 6; row <= 9; ++row) {
         SCOPED_TRACE(row);
-        const std::vector<DecodedItem> items = rig.page(page(Page::CnAv, row), &texts);
+        const std::vector<DecodedItem> items = rig.page(test::menu_on(Page::CnAv, row), &texts);
         EXPECT_EQ(count_of(items, menu_colour::MARKER), 0u);
-        EXPECT_EQ(text_in(items, menu_colour::TEXT), std::string("Help") + static_cast<char>('a' + (row - 6)) + "Z");
+        EXPECT_EQ(test::glyphs_in(items, menu_colour::TEXT), std::string("Help") + static_cast<char>('a' + (row - 6)) + "Z");
     }
     // Past the rows: no row is focused and no help is drawn.
-    const std::vector<DecodedItem> items = rig.page(page(Page::CnAv, 10), &texts);
+    const std::vector<DecodedItem> items = rig.page(test::menu_on(Page::CnAv, 10), &texts);
     EXPECT_EQ(count_of(items, menu_colour::MARKER), 0u);
-    EXPECT_EQ(text_in(items, menu_colour::TEXT), "Z");
+    EXPECT_EQ(test::glyphs_in(items, menu_colour::TEXT), "Z");
 }
 
 TEST(PagesOptions, TheScreenAdjustmentDrawsItsHelpTextAsTheHelpLineOnce) {
@@ -141,12 +126,12 @@ TEST(PagesOptions, TheScreenAdjustmentDrawsItsHelpTextAsTheHelpLineOnce) {
     kit.text(1659, "Move");
     const TextTable texts = kit.text_table();
     const Rig rig;
-    const std::vector<DecodedItem> items = rig.page(page(Page::ScreenAdjust, 0), &texts);
+    const std::vector<DecodedItem> items = rig.page(test::menu_on(Page::ScreenAdjust, 0), &texts);
     std::vector<DecodedItem> lit;  // every glyph but the shadows
     std::ranges::copy_if(items, std::back_inserter(lit),
                          [](const DecodedItem& i) { return i.colour.r + i.colour.g + i.colour.b > 0.0f; });
-    const std::string all = test::glyph_text(lit, TEXT_KEY, SHEET_WIDTH);
-    EXPECT_EQ(text_in(items, menu_colour::TEXT), "Move");
+    const std::string all = test::glyph_text(lit, test::MENU_SHEET_KEY, test::MENU_SHEET_WIDTH);
+    EXPECT_EQ(test::glyphs_in(items, menu_colour::TEXT), "Move");
     ASSERT_NE(all.find("Move"), std::string::npos);
     EXPECT_EQ(all.find("Move"), all.rfind("Move"));
 }
@@ -158,17 +143,17 @@ TEST(PagesOptions, TheControlsValuesMarkTheFocusedOne) {
     const Rig rig;
     const auto draw = [&](std::uint64_t cursor) {
         return rig.draw([&](render::DrawList2d& list) {
-            draw_controls_values(list, page(Page::CnControls, cursor), rig.font, &texts);
+            draw_controls_values(list, test::menu_on(Page::CnControls, cursor), rig.font, &texts);
         });
     };
     std::vector<DecodedItem> items = draw(2);
     EXPECT_EQ(count_of(items, menu_colour::MARKER), 0u);
-    EXPECT_EQ(text_in(items, UNSELECTED), "Alpha");
-    EXPECT_EQ(text_in(items, menu_colour::TEXT), "LookNormal");
+    EXPECT_EQ(test::glyphs_in(items, UNSELECTED), "Alpha");
+    EXPECT_EQ(test::glyphs_in(items, menu_colour::TEXT), "LookNormal");
 
     items = draw(0);
     EXPECT_EQ(count_of(items, menu_colour::MARKER), 2u);
-    EXPECT_EQ(text_in(items, menu_colour::TEXT), "AlphaLookNormal");
+    EXPECT_EQ(test::glyphs_in(items, menu_colour::TEXT), "AlphaLookNormal");
 
     // Around row 1's value: the pair's points 2 (L + 7) apart, centred on 510.5.
     items = draw(1);

@@ -12,6 +12,7 @@
 
 #include "support/game/kit/exe_kit.hpp"
 #include "support/render/draw_list_kit.hpp"
+#include "support/ui/menu_draw_kit.hpp"
 #include "ui/menu_input.hpp"
 #include "ui/menu_pieces.hpp"
 #include "ui/page_rows.hpp"
@@ -23,8 +24,6 @@ namespace {
 using test::DecodedItem;
 
 constexpr float ASPECT = 4.0f / 3.0f;
-constexpr std::uint64_t TEXT_KEY = 1;  // the text sheet is the table's first sprite
-constexpr std::uint32_t SHEET_WIDTH = 512;
 
 struct Rig {
     HudFont font = test::kit_font();
@@ -39,21 +38,6 @@ struct Rig {
     }
 };
 
-MenuState page(Page p, std::uint64_t cursor) {
-    MenuState menu = MenuState::reset(false);
-    menu.page = p;
-    menu.cursor = cursor;
-    return menu;
-}
-
-// The glyphs of one colour on the text sheet, read back as text.
-std::string text_in(const std::vector<DecodedItem>& items, render::Rgba colour) {
-    std::vector<DecodedItem> picked;
-    std::ranges::copy_if(items, std::back_inserter(picked),
-                         [&](const DecodedItem& i) { return i.key == TEXT_KEY && i.colour == colour; });
-    return test::glyph_text(picked, TEXT_KEY, SHEET_WIDTH);
-}
-
 // The label in a slot: the glyphs in `colour` standing on the slot's
 // baseline (the kit's glyphs have no offset) whose first glyph starts at the
 // slot's x; empty when none does.
@@ -61,15 +45,15 @@ std::string slot_label(const std::vector<DecodedItem>& items, std::size_t slot, 
     const CarouselSlot& s = CAROUSEL[slot];
     const float x = s.x * LAYOUT_X, baseline = (s.top + CAROUSEL_TEXT_DROP) * LAYOUT_Y;
     const auto first = std::ranges::find_if(items, [&](const DecodedItem& i) {
-        return i.key == TEXT_KEY && i.colour == colour && std::abs(i.x - x) < 1e-3f && std::abs(i.y + i.height - baseline) < 1e-3f &&
+        return i.key == test::MENU_SHEET_KEY && i.colour == colour && std::abs(i.x - x) < 1e-3f && std::abs(i.y + i.height - baseline) < 1e-3f &&
                std::abs(i.width - static_cast<float>(test::KIT_GLYPH_WIDTH) * s.scale) < 1e-3f;
     });
     if (first == items.end()) return {};
     std::vector<DecodedItem> row;
     std::ranges::copy_if(items, std::back_inserter(row), [&](const DecodedItem& i) {
-        return i.key == TEXT_KEY && i.colour == colour && std::abs(i.y - first->y) < 1e-3f;
+        return i.key == test::MENU_SHEET_KEY && i.colour == colour && std::abs(i.y - first->y) < 1e-3f;
     });
-    return test::glyph_text(row, TEXT_KEY, SHEET_WIDTH);
+    return test::glyph_text(row, test::MENU_SHEET_KEY, test::MENU_SHEET_WIDTH);
 }
 
 render::Rgba with_alpha(render::Rgba c, float a) {
@@ -98,7 +82,7 @@ TEST(PagesSingle, TheCarouselShowsTheRowsAroundTheCursorInTheirSlots) {
     const Rig rig;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<DecodedItem> items = rig.draw(page(c.page, c.cursor), &texts);
+        const std::vector<DecodedItem> items = rig.draw(test::menu_on(c.page, c.cursor), &texts);
         for (std::size_t slot = 0; slot < CAROUSEL_SLOTS; ++slot) {
             SCOPED_TRACE(testing::Message() << "slot " << slot);
             const render::Rgba colour = slot == 2 ? menu_colour::TEXT : with_alpha(menu_colour::TEXT, CAROUSEL[slot].alpha);
@@ -139,7 +123,7 @@ TEST(PagesSingle, LockedMissionsAreGreyWithADimPictureAndTheLockedDescription) {
     const TextTable texts = kit.text_table();
     const Rig rig;
 
-    MenuState menu = page(Page::MissionSelect, 5);
+    MenuState menu = test::menu_on(Page::MissionSelect, 5);
     menu.unlocked = {};
     menu.unlocked[2] = 1;  // 3 and 4 follow the driving missions 2 and 3; 5 does not
     std::vector<DecodedItem> items = rig.draw(menu, &texts);
@@ -148,7 +132,7 @@ TEST(PagesSingle, LockedMissionsAreGreyWithADimPictureAndTheLockedDescription) {
     EXPECT_EQ(slot_label(items, 2, LOCKED_MISSION), "Misf");
     EXPECT_EQ(slot_label(items, 3, with_alpha(LOCKED_MISSION, 0.25f)), "Misg");
     EXPECT_EQ(slot_label(items, 4, with_alpha(LOCKED_MISSION, 0.125f)), "Mish");
-    EXPECT_EQ(text_in(items, menu_colour::HIGHLIGHT), "Locked");
+    EXPECT_EQ(test::glyphs_in(items, menu_colour::HIGHLIGHT), "Locked");
     const auto picture = std::ranges::find(items, std::uint64_t{2}, &DecodedItem::key);
     ASSERT_NE(picture, items.end());
     EXPECT_EQ(picture->colour, with_alpha(menu_colour::WHITE, 0.375f));
@@ -157,7 +141,7 @@ TEST(PagesSingle, LockedMissionsAreGreyWithADimPictureAndTheLockedDescription) {
     items = rig.draw(menu, &texts);
     EXPECT_EQ(slot_label(items, 2, menu_colour::TEXT), "Misf");
     EXPECT_EQ(slot_label(items, 4, with_alpha(menu_colour::TEXT, 0.25f)), "Mish");
-    EXPECT_EQ(text_in(items, menu_colour::HIGHLIGHT), "Aboutf");
+    EXPECT_EQ(test::glyphs_in(items, menu_colour::HIGHLIGHT), "Aboutf");
     EXPECT_EQ(std::ranges::find(items, std::uint64_t{2}, &DecodedItem::key)->colour, menu_colour::WHITE);
 }
 
@@ -178,11 +162,11 @@ TEST(PagesSingle, TheCodenameMenuOfTheDefaultProfileNamesItsLastRowApart) {
     test::kit::ExeKit kit;
     kit.text(500, "Delete").text(331, "Default");
     const TextTable texts = kit.text_table();
-    const MenuState menu = page(Page::CnMenu, 6);
+    const MenuState menu = test::menu_on(Page::CnMenu, 6);
     EXPECT_EQ(carousel_label(CarouselList::CnMenu, menu, &texts, 6, true), "Default");
     EXPECT_EQ(carousel_label(CarouselList::CnMenu, menu, &texts, 6, false), "Delete");
     // Without a text table the fixed labels are empty.
-    EXPECT_EQ(carousel_label(CarouselList::Difficulty, page(Page::Difficulty, 0), nullptr, 0, false), "");
+    EXPECT_EQ(carousel_label(CarouselList::Difficulty, test::menu_on(Page::Difficulty, 0), nullptr, 0, false), "");
 }
 
 }  // namespace

@@ -31,6 +31,14 @@ struct MenuDrawRig {
     }
 };
 
+// A fresh menu state on one page with its cursor on a row.
+inline ui::MenuState menu_on(ui::Page page, std::uint64_t cursor) {
+    ui::MenuState menu = ui::MenuState::reset(false);
+    menu.page = page;
+    menu.cursor = cursor;
+    return menu;
+}
+
 inline std::vector<DecodedItem> items_in(const std::vector<DecodedItem>& items, render::Rgba colour) {
     std::vector<DecodedItem> kept;
     std::ranges::copy_if(items, std::back_inserter(kept), [&](const DecodedItem& i) { return i.colour == colour; });
