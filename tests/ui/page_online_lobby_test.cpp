@@ -24,7 +24,8 @@ TEST(OnlineLobbyPage, TheLayoutHeightSetsTheScaleAndBothWindows) {
         std::uint32_t rows, lines;
     };
     const Case cases[] = {
-        {576.0f, 1.25f, 12, 7}, {720.0f, 1.0f, 16, 8}, {900.0f, 0.8f, 20, 11},
+        {test::LAYOUT_HEIGHTS[0], 1.25f, 12, 7}, {test::LAYOUT_HEIGHTS[1], 1.0f, 16, 8},
+        {test::LAYOUT_HEIGHTS[2], 0.8f, 20, 11},
         {2000.0f, 0.8f, 20, 11},  // no smaller than 0.8
         {0.0f, 1.25f, 12, 7},     // a height not yet known counts as 1
     };
@@ -87,6 +88,20 @@ TEST(OnlineLobbyPage, TheRosterCountsOpenSlotsAndLeavesOutTheHostsOwnPing) {
             const std::vector<DecodedItem> end = rig.draw(full);
             EXPECT_TRUE(roster_line(end, TEXT, 7, 1.0f).starts_with("16Np"));  // no open-slots line after it
         }
+    }
+}
+
+TEST(OnlineLobbyPage, TheCursorOnTheLastRowEndsTheSettingsWindowThere) {
+    const test::MpDrawRig rig;
+    for (const float height : test::LAYOUT_HEIGHTS) {
+        // Sixteen players: far more rows than fit; the cursor on the last (Start Match).
+        MenuState menu = test::online_lobby_menu(16, true, 1000, height);
+        const float s = online_lobby_scale(height);
+        const std::uint32_t n = lobby_settings_rows(s);
+        const std::vector<DecodedItem> items = rig.draw(menu);
+        const float last = 72.0f + 17.0f * s * static_cast<float>(n - 1) + 11.0f * s;
+        EXPECT_TRUE(test::mp_line(items, HIGHLIGHT, last).starts_with("StartMatch")) << height;
+        EXPECT_EQ(test::mp_line(items, HIGHLIGHT, last - 17.0f * s), "") << height;
     }
 }
 
