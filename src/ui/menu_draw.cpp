@@ -7,6 +7,7 @@
 #include "ui/list_rows.hpp"
 #include "ui/menu_aids.hpp"
 #include "ui/menu_pieces.hpp"
+#include "ui/pages_mp_setup.hpp"
 #include "ui/pages_options.hpp"
 #include "ui/pages_records.hpp"
 #include "ui/pages_single.hpp"
@@ -106,14 +107,10 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
             return draw_option_list_page(list, menu, fonts, text, colours);
         case Page::ScreenAdjust:
             return draw_screen_adjust_page(list, menu, fonts, text, colours);
-        case Page::Records:
-        case Page::Rewards:
-        case Page::Options:
-        case Page::CnControls:
         case Page::MpJoin:
+        case Page::MpSetup:
         case Page::MpScenario:
         case Page::MpMap:
-        case Page::MpSetup:
         case Page::MpOptions:
         case Page::MpRules:
         case Page::MpPlayerMods:
@@ -121,6 +118,11 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::MpBots:
         case Page::MpBotChoose:
         case Page::MpBotSetup:
+            return draw_mp_setup_page(list, menu, fonts, text, colours);
+        case Page::Records:
+        case Page::Rewards:
+        case Page::Options:
+        case Page::CnControls:
         case Page::MpConfirm:
         case Page::MpDebriefing:
         case Page::MpMode:

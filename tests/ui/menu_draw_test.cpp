@@ -64,7 +64,10 @@ TEST(DrawMenu, EachPageHasItsBackdropWithAndWithoutAMovieBehind) {
                                   Page::Start,      Page::Main,       Page::Codename,   Page::Difficulty,
                                   Page::MissionSelect, Page::Dossier, Page::Gadgets,    Page::Weapons,
                                   Page::CnSelect,   Page::CnMenu,     Page::CnAdvanced, Page::CnMp,
-                                  Page::CnAv,       Page::ScreenAdjust};
+                                  Page::CnAv,       Page::ScreenAdjust,
+                                  Page::MpJoin,     Page::MpSetup,    Page::MpScenario, Page::MpMap,
+                                  Page::MpOptions,  Page::MpRules,    Page::MpPlayerMods, Page::MpEnviroMods,
+                                  Page::MpBots,     Page::MpBotChoose, Page::MpBotSetup};
     const Rig rig;
     for (std::size_t p = 0; p < PAGE_COUNT; ++p)
         for (const bool movie : {false, true}) {
