@@ -270,15 +270,19 @@ std::string menu_text_with(const TextTable* texts, std::uint32_t id, std::string
     return fmt::format("{} : {}", menu_page_text(texts, id), text);
 }
 
-void menu_text_block(render::DrawList2d& list, const HudFont& font, float x, render::Rgba colour,
-                     std::string_view text, float y) {
+std::vector<std::string_view> text_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     for (std::size_t from = 0;;) {
         const std::size_t cut = text.find('\n', from);
         lines.push_back(text.substr(from, cut == std::string_view::npos ? std::string_view::npos : cut - from));
-        if (cut == std::string_view::npos) break;
+        if (cut == std::string_view::npos) return lines;
         from = cut + 1;
     }
+}
+
+void menu_text_block(render::DrawList2d& list, const HudFont& font, float x, render::Rgba colour,
+                     std::string_view text, float y) {
+    const std::vector<std::string_view> lines = text_lines(text);
     const float n = static_cast<float>(lines.size());
     const float spacing = text.find('~') != std::string_view::npos ? 29.0f : 19.0f;
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -144,6 +144,9 @@ std::string menu_value_name(const TextTable* texts, std::int32_t value,
 // "<the id's text> : <text>".
 std::string menu_text_with(const TextTable* texts, std::uint32_t id, std::string text);
 
+// The text's pieces between its line feeds, empty ones kept (a text without
+// one is a single line).
+std::vector<std::string_view> text_lines(std::string_view text);
 // The text's lines (cut at its line feeds), each drawn as a help line
 // (`menu_hint_line`, shadow on) centred on x + 126.5 and stacked around
 // y - 8.5: 29 apart when the text holds a button glyph ("~"), else 19. x and

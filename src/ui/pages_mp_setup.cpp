@@ -52,17 +52,6 @@ std::string replace_placeholder(std::string_view text, std::string_view pattern,
     }
 }
 
-// The text's lines, cut at its line feeds.
-std::vector<std::string_view> text_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (std::size_t from = 0;;) {
-        const std::size_t cut = text.find('\n', from);
-        lines.push_back(text.substr(from, cut == std::string_view::npos ? std::string_view::npos : cut - from));
-        if (cut == std::string_view::npos) return lines;
-        from = cut + 1;
-    }
-}
-
 // The text id at min(value, n - 1), the value read as unsigned so that a
 // negative one picks the last entry.
 template <std::size_t N>
@@ -228,8 +217,12 @@ void draw_list_slots(DrawList2d& list, const MenuState& menu, const HudFont& fon
         const std::size_t slot = static_cast<std::size_t>(k + 2);
         const int far = k < 0 ? -k : k;
         const bool locked = mp_item_locked(menu, static_cast<std::uint64_t>(item));
-        const Rgba colour = locked ? with_alpha(LOCKED_GREY, far == 0 ? 0.5f : far == 1 ? 0.25f : 0.125f)
-                                   : with_alpha(colours.text, far == 0 ? colours.text.a : far == 1 ? 0.5f : 0.25f);
+        const Rgba colour = locked ? with_alpha(LOCKED_GREY, far == 0   ? 0.5f
+                                                             : far == 1 ? 0.25f
+                                                                        : 0.125f)
+                                   : with_alpha(colours.text, far == 0   ? colours.text.a
+                                                              : far == 1 ? 0.5f
+                                                                         : 0.25f);
         draw_text_trim_left(list, font, item_name(menu, text, static_cast<std::size_t>(item)), SLOT_X[slot] * LAYOUT_X,
                             SLOT_BASELINE[slot] * LAYOUT_Y, colour, k == 0 ? 1.25f : 1.0f);
     }
@@ -252,7 +245,9 @@ void below_list(DrawList2d& list, const MenuState& menu, const HudFont& font, co
         case Page::MpMap:
             menu_draw_description(list, font, menu_page_text(text, mp_option_row_value(menu, s)), colours.highlight);
             return;
-        case Page::MpOptions: info_lines(list, font, menu_page_text(text, mp_option_row_value(menu, s)), colours.highlight); return;
+        case Page::MpOptions:
+            info_lines(list, font, menu_page_text(text, mp_option_row_value(menu, s)), colours.highlight);
+            return;
         case Page::MpBots:
             if (s == 0) return;
             info_lines(list, font,
@@ -276,7 +271,8 @@ void draw_picture_list_page(DrawList2d& list, const MenuState& menu, const MenuF
     draw_page_title(list, fonts.title, menu_page_text(text, page.title), page.title_y);
     menu_draw_wide_picture(list);
     if (const std::optional<std::uint32_t> picture = item_picture(menu, s))
-        menu_draw_round_picture(list, *picture, with_alpha(menu_colour::WHITE, mp_item_locked(menu, s) ? 0.375f : 0.9921875f));
+        menu_draw_round_picture(list, *picture,
+                                with_alpha(menu_colour::WHITE, mp_item_locked(menu, s) ? 0.375f : 0.9921875f));
     draw_list_slots(list, menu, fonts.body, text, page, s, colours);
     below_list(list, menu, fonts.body, text, s, colours);
     menu_page_help_line(list, fonts.body, menu_page_text_or(text, 536, "~A Select  ~V Scroll  ~B Back"), colours.text);
@@ -306,11 +302,10 @@ std::vector<ValueRow> rules_rows(const MenuState& menu, const TextTable* text) {
 std::vector<ValueRow> player_mod_rows(const MenuState& menu, const TextTable* text) {
     static constexpr std::array<std::uint32_t, 11> WEAPON_SETS{416, 418, 420, 422, 424, 591, 987, 988, 989, 990, 434};
     const MpSetup& setup = menu.mp_setup;
-    const std::array<std::int32_t, 5> v{static_cast<std::int32_t>(setup.friendly_fire),
-                                        static_cast<std::int32_t>(setup.weapon_set),
-                                        static_cast<std::int32_t>(setup.player_mods[0]),
-                                        static_cast<std::int32_t>(setup.player_mods[1]),
-                                        static_cast<std::int32_t>(setup.radar)};
+    const std::array<std::int32_t, 5> v{
+        static_cast<std::int32_t>(setup.friendly_fire), static_cast<std::int32_t>(setup.weapon_set),
+        static_cast<std::int32_t>(setup.player_mods[0]), static_cast<std::int32_t>(setup.player_mods[1]),
+        static_cast<std::int32_t>(setup.radar)};
     return {
         {on_off(text, v[0]), 430, 143.0f, 0x10000081, v[0]},
         {menu_page_text(text, pick(WEAPON_SETS, v[1])), 589, 175.0f, 0x10000084, v[1]},
@@ -324,11 +319,13 @@ std::vector<ValueRow> enviro_rows(const MenuState& menu, const TextTable* text) 
     static constexpr std::array<std::uint32_t, 3> FIRST{432, 433, 434};
     static constexpr std::array<std::uint32_t, 4> LAST{438, 0x010002D8, 0x010002D9, 434};
     std::array<std::int32_t, 5> v{};
-    std::ranges::transform(menu.mp_setup.enviro, v.begin(), [](std::uint32_t e) { return static_cast<std::int32_t>(e); });
+    std::ranges::transform(menu.mp_setup.enviro, v.begin(),
+                           [](std::uint32_t e) { return static_cast<std::int32_t>(e); });
     return {
         {menu_page_text(text, pick(FIRST, v[0])), 431, 143.0f, 0x100000A2, v[0]},
         {on_off(text, v[1]), 427, 177.0f, 0x1000009F, v[1]},
-        {enviro_gate(menu) ? on_off(text, v[2]) : menu_page_text(text, GATE_CLOSED_TEXT), 426, 209.0f, 0x1000019B, v[2]},
+        {enviro_gate(menu) ? on_off(text, v[2]) : menu_page_text(text, GATE_CLOSED_TEXT), 426, 209.0f, 0x1000019B,
+         v[2]},
         {on_off(text, v[3]), 808, 241.0f, 0x10000227, v[3]},
         {menu_page_text(text, pick(LAST, v[4])), 1465, 273.0f, 0x10000228, v[4]},
     };
@@ -373,8 +370,8 @@ void draw_value_page(DrawList2d& list, const MenuState& menu, const MenuFonts& f
     if (const std::optional<std::uint32_t> help = option_help_id(rows[c].key, rows[c].value))
         draw_text_centred(list, fonts.body, -2, menu_page_text(text, *help), 320.0f * LAYOUT_X, 381.0f * LAYOUT_Y,
                           colours.text, true, 1.0f);
-    menu_page_help_line(list, fonts.body,
-                        menu_page_text_or(text, 535, "~A Confirm  ~V Scroll  ~H Change  ~B Back"), colours.text);
+    menu_page_help_line(list, fonts.body, menu_page_text_or(text, 535, "~A Confirm  ~V Scroll  ~H Change  ~B Back"),
+                        colours.text);
     menu_draw_corner_logo(list);
 }
 

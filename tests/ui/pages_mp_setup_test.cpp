@@ -56,6 +56,12 @@ TextTable page_texts() {
     return kit.text_table();
 }
 
+// The bot setup page on an index past the four slots, with bot slot 3 set.
+void bot_past_the_slots(MenuState& m) {
+    m.bot_slot = 9;
+    test::set_bot(m, 3, 0, {5, 2, 150, 1, 75, 100, 4});
+}
+
 TEST(MpValueRows, TheRowsOfEachPageShowTheirValues) {
     const TextTable texts = page_texts();
     struct Case {
@@ -72,8 +78,8 @@ TEST(MpValueRows, TheRowsOfEachPageShowTheirValues) {
         {"a first limit", Page::MpRules, [](MenuState& m) { m.mp_setup.duration = 15; }, 0, "15", 342, 0x10000008},
         {"kills in the deaths scenario", Page::MpRules,
          [](MenuState& m) { m.mp_setup.scenario = 16, m.mp_setup.limit = 30; }, 1, "30", 979, 0x100000F6},
-        {"score elsewhere", Page::MpRules, [](MenuState& m) { m.mp_setup.scenario = 1, m.mp_setup.limit = 0; }, 1, "0", 588,
-         0x100000F6},
+        {"score elsewhere", Page::MpRules, [](MenuState& m) { m.mp_setup.scenario = 1, m.mp_setup.limit = 0; }, 1, "0",
+         588, 0x100000F6},
         {"a weapon set", Page::MpPlayerMods, [](MenuState& m) { m.mp_setup.weapon_set = 3; }, 1, "Rockets", 589,
          0x10000084},
         // Read as unsigned: a negative value picks the last entry.
@@ -90,31 +96,27 @@ TEST(MpValueRows, TheRowsOfEachPageShowTheirValues) {
         {"the gated row opened by its bit", Page::MpEnviroMods,
          [](MenuState& m) { m.mp_setup.unlock_mask = std::uint64_t{1} << 62, m.mp_setup.enviro[2] = 1; }, 2, "On", 426,
          0x1000019B},
-        {"the gated row opened by every unlock", Page::MpEnviroMods, [](MenuState& m) { m.all_unlocked = 1; }, 2,
-         "Off", 426, 0x1000019B},
+        {"the gated row opened by every unlock", Page::MpEnviroMods, [](MenuState& m) { m.all_unlocked = 1; }, 2, "Off",
+         426, 0x1000019B},
         {"a negative last row", Page::MpEnviroMods, [](MenuState& m) { m.mp_setup.enviro[4] = 0xFFFFFFFFu; }, 4,
          "Random", 1465, 0x10000228},
         {"the last row", Page::MpEnviroMods, [](MenuState& m) { m.mp_setup.enviro[4] = 1; }, 4, "Low", 1465,
          0x10000228},
         // A bot setup index above 3 shows bot slot 3.
-        {"the bot's state", Page::MpBotSetup,
-         [](MenuState& m) { m.bot_slot = 9, test::set_bot(m, 3, 0, {5, 2, 150, 1, 75, 100, 4}); }, 0, "Active", 661,
-         0x10000116},
-        {"a named style", Page::MpBotSetup,
-         [](MenuState& m) { m.bot_slot = 9, test::set_bot(m, 3, 0, {5, 2, 150, 1, 75, 100, 4}); }, 1, "Sniper", 583,
-         0x1000018C},
-        {"a named skill", Page::MpBotSetup,
-         [](MenuState& m) { m.bot_slot = 9, test::set_bot(m, 3, 0, {5, 2, 150, 1, 75, 100, 4}); }, 4, "Hard", 350,
-         0x10000186},
+        {"the bot's state", Page::MpBotSetup, bot_past_the_slots, 0, "Active", 661, 0x10000116},
+        {"a named style", Page::MpBotSetup, bot_past_the_slots, 1, "Sniper", 583, 0x1000018C},
+        {"a named skill", Page::MpBotSetup, bot_past_the_slots, 4, "Hard", 350, 0x10000186},
         {"an unnamed skill in decimal", Page::MpBotSetup,
-         [](MenuState& m) { m.bot_slot = 3, test::set_bot(m, 3, 0, {7, 2, 150, 1, 75, 100, 4}); }, 4, "7", 350,
-         0x10000186},
-        {"a number", Page::MpBotSetup,
-         [](MenuState& m) { m.bot_slot = 9, test::set_bot(m, 3, 0, {5, 2, 150, 1, 75, 100, 4}); }, 5, "150", 454,
-         0x10000187},
+         [](MenuState& m) {
+             m.bot_slot = 3, test::set_bot(m, 3, 0, {7, 2, 150, 1, 75, 100, 4});
+         },
+         4, "7", 350, 0x10000186},
+        {"a number", Page::MpBotSetup, bot_past_the_slots, 5, "150", 454, 0x10000187},
         {"another bot's slot is not read", Page::MpBotSetup,
-         [](MenuState& m) { m.bot_slot = 9, test::set_bot(m, 4, 0, {5, 2, 150, 1, 75, 100, 4}); }, 0, "Idle", 661,
-         0x10000116},
+         [](MenuState& m) {
+             m.bot_slot = 9, test::set_bot(m, 4, 0, {5, 2, 150, 1, 75, 100, 4});
+         },
+         0, "Idle", 661, 0x10000116},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,7 +251,12 @@ TEST(MpPictureLists, TheBotsListShowsThePresetPictureFirstAndEachBotsState) {
 
 TEST(MpJoinPage, TheChoosingPlayerIsNamedByTheCursorRowAndTheOtherPanelsExplain) {
     test::kit::ExeKit kit;
-    kit.text(891, "Pick").text(488, "Waiting").text(960, "Join as %s").text(1186, "Later \n ").text(1520, "One").text(1523, "Four");
+    kit.text(891, "Pick")
+        .text(488, "Waiting")
+        .text(960, "Join as %s")
+        .text(1186, "Later \n ")
+        .text(1520, "One")
+        .text(1523, "Four");
     const TextTable texts = kit.text_table();
     const test::MpPageRig rig({0x3000199, 0x30001A0});
     MenuState menu = test::mp_join_state(1, 1, 5);
