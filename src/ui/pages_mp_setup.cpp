@@ -41,6 +41,7 @@ Rgba with_alpha(Rgba c, float a) { return {c.r, c.g, c.b, a}; }
 
 std::string decimal(std::int64_t v) { return fmt::format("{}", v); }
 
+// The text with every occurrence of `pattern` replaced by `with`.
 std::string replace_placeholder(std::string_view text, std::string_view pattern, std::string_view with) {
     std::string out;
     for (std::size_t from = 0;;) {
@@ -61,7 +62,7 @@ std::uint32_t pick(const std::array<std::uint32_t, N>& ids, std::int64_t value) 
 
 std::string on_off(const TextTable* text, std::int64_t value) { return menu_on_off_text(text, value != 0); }
 
-// ---- the four-panel pages ------------------------------------------------
+// The four-panel pages.
 
 // A panel's frame and its caption.
 void draw_panel(DrawList2d& list, const HudFont& font, const TextTable* text, std::size_t i,
@@ -161,7 +162,7 @@ void draw_setup_page(DrawList2d& list, const MenuState& menu, const MenuFonts& f
     menu_draw_corner_logo(list);
 }
 
-// ---- the picture lists ---------------------------------------------------
+// The picture lists.
 
 struct PictureList {
     std::uint64_t count = 0;
@@ -279,7 +280,7 @@ void draw_picture_list_page(DrawList2d& list, const MenuState& menu, const MenuF
     menu_draw_corner_logo(list);
 }
 
-// ---- the value-row pages -------------------------------------------------
+// The value-row pages.
 
 std::uint32_t value_page_title(Page page) {
     switch (page) {
