@@ -226,6 +226,33 @@ TEST(MpPictureLists, TheBotCharacterShowsItsHelpLinesAndItsTeam) {
     EXPECT_EQ(rig.glyphs(items, menu_colour::HIGHLIGHT), "OwnTeam:Blue");
 }
 
+// The bot group is locked on the arena without bots; its title stands one unit higher.
+TEST(MpPictureLists, TheOptionGroupsLockTheBotsOnTheArenaWithoutBots) {
+    test::kit::ExeKit kit;
+    kit.text(429, "Bots").text(0x01000020, "Add").text(0x010000AE, "None here").text(708, "Groups");
+    const TextTable texts = kit.text_table();
+    constexpr std::uint32_t TITLE_SHEET = 0x3000005;
+    const test::MpPageRig rig({0x3000136, TITLE_SHEET});
+    MenuState menu = test::mp_list_state(Page::MpOptions, 1, false);
+    std::vector<DecodedItem> items = above_help(rig.draw(menu, &texts));
+    EXPECT_EQ(rig.glyphs(items, menu_colour::HIGHLIGHT), "Add");
+    EXPECT_EQ(rig.items_of(items, 0x3000136)[0].colour.a, 0.9921875f);
+    menu.mp_setup.map = 0x0700004B;
+    items = above_help(rig.draw(menu, &texts));
+    EXPECT_EQ(rig.glyphs(items, menu_colour::HIGHLIGHT), "Nonehere");
+    EXPECT_EQ(rig.glyphs(items, GREY_HALF), "Bots");
+    EXPECT_EQ(rig.items_of(items, 0x3000136)[0].colour.a, 0.375f);
+    // The title: the same text on the scenario page stands one unit lower.
+    const std::vector<DecodedItem> options_title = rig.items_of(items, TITLE_SHEET);
+    kit.text(707, "Groups");
+    const TextTable same = kit.text_table();
+    MenuState scenario = test::mp_list_state(Page::MpScenario, 0, false);
+    const std::vector<DecodedItem> scenario_title = rig.items_of(rig.draw(scenario, &same), TITLE_SHEET);
+    ASSERT_FALSE(options_title.empty());
+    ASSERT_FALSE(scenario_title.empty());
+    EXPECT_LT(options_title[0].y, scenario_title[0].y);
+}
+
 TEST(MpPictureLists, TheBotsListShowsThePresetPictureFirstAndEachBotsState) {
     test::kit::ExeKit kit;
     kit.text(661, "Bot").text(385, "Active").text(386, "Idle").text(0x0100001C, "Quick");
