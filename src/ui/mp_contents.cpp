@@ -129,7 +129,7 @@ std::string mp_setup_value_text(const MenuState& state, const TextTable* texts) 
     return character_text(texts, setup.page_value);
 }
 
-std::uint32_t mp_option_row_value(const MenuState& state, std::uint64_t row) {
+std::uint32_t option_desc_id(const MenuState& state, std::uint64_t row) {
     const bool all = state.all_unlocked != 0;
     switch (state.page) {
         case Page::MpScenario: {

@@ -68,7 +68,7 @@ std::string mp_setup_value_text(const MenuState& state, const TextTable* texts);
 // The description text id of row `row` of MpScenario, MpMap, MpOptions and
 // MpBotChoose (a locked entry's notice in place of a locked description); 0
 // for other pages and rows.
-std::uint32_t mp_option_row_value(const MenuState& state, std::uint64_t row);
+std::uint32_t option_desc_id(const MenuState& state, std::uint64_t row);
 
 struct ConfirmPlayer {
     std::string name;

@@ -244,10 +244,10 @@ void below_list(DrawList2d& list, const MenuState& menu, const HudFont& font, co
     switch (menu.page) {
         case Page::MpScenario:
         case Page::MpMap:
-            menu_draw_description(list, font, menu_page_text(text, mp_option_row_value(menu, s)), colours.highlight);
+            menu_draw_description(list, font, menu_page_text(text, option_desc_id(menu, s)), colours.highlight);
             return;
         case Page::MpOptions:
-            info_lines(list, font, menu_page_text(text, mp_option_row_value(menu, s)), colours.highlight);
+            info_lines(list, font, menu_page_text(text, option_desc_id(menu, s)), colours.highlight);
             return;
         case Page::MpBots:
             if (s == 0) return;
@@ -258,7 +258,7 @@ void below_list(DrawList2d& list, const MenuState& menu, const HudFont& font, co
             return;
         default:
             info_lines(list, font,
-                       fmt::format("{}\nTeam : {}", menu_page_text(text, mp_option_row_value(menu, s)),
+                       fmt::format("{}\nTeam : {}", menu_page_text(text, option_desc_id(menu, s)),
                                    menu_page_text(text, TEAM_NAME + CHARACTERS[s].bot_side)),
                        colours.highlight);
             return;

@@ -115,14 +115,14 @@ TEST(MpContents, OptionRowDescriptionsWithTheirLocks) {
         SCOPED_TRACE(testing::Message() << page_name(c.page) << " row " << c.row);
         s.page = c.page;
         s.all_unlocked = 0;
-        EXPECT_EQ(mp_option_row_value(s, c.row), c.locked);
+        EXPECT_EQ(option_desc_id(s, c.row), c.locked);
         s.all_unlocked = 1;
-        EXPECT_EQ(mp_option_row_value(s, c.row), c.unlocked);
+        EXPECT_EQ(option_desc_id(s, c.row), c.unlocked);
     }
     s.page = Page::MpOptions;
     s.all_unlocked = 0;
     s.mp_setup.map = 0x07000024;
-    EXPECT_EQ(mp_option_row_value(s, 1), 0x01000020u);
+    EXPECT_EQ(option_desc_id(s, 1), 0x01000020u);
 }
 
 TEST(MpContents, ConfirmSummaryOfATeamAndAFreeForAllMatch) {
