@@ -9,6 +9,7 @@
 #include "ui/menu_pieces.hpp"
 #include "ui/page_online_lobby.hpp"
 #include "ui/pages_mp_match.hpp"
+#include "ui/pages_mp_setup.hpp"
 #include "ui/pages_options.hpp"
 #include "ui/pages_records.hpp"
 #include "ui/pages_single.hpp"
@@ -118,13 +119,10 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::MpLobby:
             return draw_mp_match_page(list, menu, fonts, text, colours);
         case Page::MpOnlineLobby: return draw_online_lobby_page(list, menu, fonts, text, colours);
-        case Page::Records:
-        case Page::Rewards:
-        case Page::CnControls:
         case Page::MpJoin:
+        case Page::MpSetup:
         case Page::MpScenario:
         case Page::MpMap:
-        case Page::MpSetup:
         case Page::MpOptions:
         case Page::MpRules:
         case Page::MpPlayerMods:
@@ -132,6 +130,10 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::MpBots:
         case Page::MpBotChoose:
         case Page::MpBotSetup:
+            return draw_mp_setup_page(list, menu, fonts, text, colours);
+        case Page::Records:
+        case Page::Rewards:
+        case Page::CnControls:
             return;
         case Page::Intro:
         case Page::EstHero:

@@ -314,6 +314,57 @@ TEST(MenuFrameShot, TheOnlineLobbyShowsItsTitleAndItsSettingsPanel) {
     ASSERT_TRUE(clear) << "the panel has no point clear of the page's texts";
     SCOPED_TRACE(testing::Message() << "panel pixel " << clear->x << "," << clear->y);
     expect_near(at(lobby->rgba, *clear), over(panel->colour, at(plain->rgba, *clear)));
+
+// The join page of the local multiplayer setup through the program, on the
+// menu disc with its title text and its panels' frame sprite (all white):
+// the title's first glyph lies over its shadow in the text colour, and a
+// point of the second panel clear of any text shows the white frame over
+// the level. Where the glyph stands is read from the same frame built here.
+TEST(MenuFrameShot, TheJoinPageShowsItsTitleAndItsPanels) {
+    if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
+    const test::TempDir dir;
+    constexpr std::uint32_t PANEL_FRAME = 0x3000199;
+    const std::string iso =
+        test::write_demo_disc(dir, test::demo_menu_disc_parts({{670, "Versus"}}, {PANEL_FRAME})).string();
+    const std::optional<test::DecodedPng> plain = take_shot(dir, iso, {}, "plain.png");
+    const std::optional<test::DecodedPng> join = take_shot(dir, iso, {"--page", "mpjoin"}, "mpjoin.png");
+    ASSERT_TRUE(plain && join);
+    std::expected<LoadedLevel, Error> level = load_level_default(iso, test::demo::LEVEL, false);
+    ASSERT_TRUE(level) << level.error().message();
+    ASSERT_TRUE(level->scene.hud_sprites);
+    const TextTable* text = level->text_table ? &*level->text_table : nullptr;
+    ui::MenuState menu = ui::MenuState::reset(false);
+    menu.page = ui::Page::MpJoin;
+    const std::vector<test::DecodedItem> page = test::decode_frame(draw_front_end(menu, *level, text, 4.0f / 3.0f));
+
+    // The title is the first item in the text colour (the frames and the
+    // logo lie behind it, the other texts in front).
+    const auto glyph = std::ranges::find(page, ui::menu_colour::TEXT, &test::DecodedItem::colour);
+    ASSERT_NE(glyph, page.end());
+    const double gx = glyph->x + glyph->width / 2, gy = glyph->y + glyph->height / 2;
+    EXPECT_LT(gy, 60.0);  // near the top, where the title stands
+    const render::Rgba shadow{0.0f, 0.0f, 0.0f, 0.9921875f};
+    const Pixel g = centre_pixel(gx, gy);
+    {
+        SCOPED_TRACE(testing::Message() << "the title's glyph at " << gx << "," << gy);
+        expect_near(at(join->rgba, g), over(ui::menu_colour::TEXT, over(shadow, at(plain->rgba, g))));
+    }
+
+    // The second panel's frame: 262 × 134 at (328, 103) of the 640 × 480
+    // space; the backdrop over it takes the sheet's clear texel.
+    constexpr double TO_X = 512.0 / 640.0, TO_Y = 448.0 / 480.0;
+    const double px = (328 + 200) * TO_X, py = (103 + 100) * TO_Y;
+    ASSERT_FALSE(std::ranges::any_of(page, [&](const test::DecodedItem& i) {
+        return !(i.colour == ui::menu_colour::WHITE) && !(i.colour == ui::menu_colour::BACKDROP) && px >= i.x - 2 && px <= i.x + i.width + 2 && py >= i.y - 2 &&
+               py <= i.y + i.height + 2;
+    })) << "the probe point is covered by more than the frame";
+    const Pixel p = centre_pixel(px, py);
+    SCOPED_TRACE(testing::Message() << "the panel at " << p.x << "," << p.y);
+    const Colour want = over(ui::menu_colour::WHITE, at(plain->rgba, p));
+    expect_near(at(join->rgba, p), want);
+    // The probe tells the frame from the level behind it.
+    const Colour under = at(plain->rgba, p);
+    EXPECT_GT(std::max({want[0] - under[0], want[1] - under[1], want[2] - under[2]}), 20.0);
 }
 
 }  // namespace
