@@ -314,6 +314,7 @@ TEST(MenuFrameShot, TheOnlineLobbyShowsItsTitleAndItsSettingsPanel) {
     ASSERT_TRUE(clear) << "the panel has no point clear of the page's texts";
     SCOPED_TRACE(testing::Message() << "panel pixel " << clear->x << "," << clear->y);
     expect_near(at(lobby->rgba, *clear), over(panel->colour, at(plain->rgba, *clear)));
+}
 
 // The join page of the local multiplayer setup through the program, on the
 // menu disc with its title text and its panels' frame sprite (all white):
