@@ -64,7 +64,8 @@ TEST(DrawMenu, EachPageHasItsBackdropWithAndWithoutAMovieBehind) {
                                   Page::Start,      Page::Main,       Page::Codename,   Page::Difficulty,
                                   Page::MissionSelect, Page::Dossier, Page::Gadgets,    Page::Weapons,
                                   Page::CnSelect,   Page::CnMenu,     Page::CnAdvanced, Page::CnMp,
-                                  Page::CnAv,       Page::ScreenAdjust};
+                                  Page::CnAv,       Page::ScreenAdjust, Page::Records, Page::Rewards,
+                                  Page::CnControls};
     const Rig rig;
     for (std::size_t p = 0; p < PAGE_COUNT; ++p)
         for (const bool movie : {false, true}) {
