@@ -38,14 +38,19 @@ std::vector<DecodedItem> in_colour(const std::vector<DecodedItem>& items, render
     return items_in(items, colour);
 }
 
-MenuState results_menu(bool failed) {
-    MenuState menu = MenuState::reset(false);
-    menu.page = Page::Results;
-    menu.results_failed = failed ? 1 : 0;
+// A fresh state on the page with no message box pending.
+MenuState quiet_menu(Page page, std::uint64_t cursor) {
+    MenuState menu = test::menu_on(page, cursor);
     menu.notice.reset();
     menu.profile_box = {};
     menu.profile_box.state = 0xFF;
     menu.results_save_box = 0;
+    return menu;
+}
+
+MenuState results_menu(bool failed) {
+    MenuState menu = quiet_menu(Page::Results, 0);
+    menu.results_failed = failed ? 1 : 0;
     return menu;
 }
 
@@ -271,15 +276,6 @@ script::Progress mission_progress(std::size_t m, std::uint32_t best, std::uint32
     return progress;
 }
 
-MenuState dossier_menu(Page page, std::uint64_t cursor) {
-    MenuState menu = test::menu_on(page, cursor);
-    menu.notice.reset();
-    menu.profile_box = {};
-    menu.profile_box.state = 0xFF;
-    menu.results_save_box = 0;
-    return menu;
-}
-
 TEST(RecordsPage, TheMissionAtTheCursorShowsItsScoresMedalsAndRating) {
     const DossierRig rig;
     const TextTable texts = dossier_texts();
@@ -303,7 +299,7 @@ TEST(RecordsPage, TheMissionAtTheCursorShowsItsScoresMedalsAndRating) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MenuState menu = dossier_menu(Page::Records, c.cursor);
+        MenuState menu = quiet_menu(Page::Records, c.cursor);
         std::uint32_t medals = 0;
         if (c.any) {
             const script::Progress progress = mission_progress(c.mission, 1234, 567, c.tiers);
@@ -346,7 +342,7 @@ TEST(RecordsPage, TheMissionAtTheCursorShowsItsScoresMedalsAndRating) {
 TEST(RecordsPage, TheRowsStandAtTheirTopsWithLabelsFromTheLeftAndValuesEndingAtTheRight) {
     const DossierRig rig;
     const TextTable texts = dossier_texts();
-    MenuState menu = dossier_menu(Page::Records, 1);
+    MenuState menu = quiet_menu(Page::Records, 1);
     menu.profile.emplace().progress = mission_progress(1, 98765, 4, 0x1);
     std::vector<DecodedItem> glyphs;
     std::ranges::copy_if(test::items_in(rig.draw(menu, &texts), menu_colour::TEXT), std::back_inserter(glyphs),
@@ -403,7 +399,7 @@ TEST(RewardsPage, TheEarnedRewardsOfTheMissionAtTheCursorStandInTheirSlots) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MenuState menu = dossier_menu(Page::Rewards, c.cursor);
+        MenuState menu = quiet_menu(Page::Rewards, c.cursor);
         menu.profile.emplace().progress = mission_progress(c.mission, 0, 0, c.tiers);
         const std::vector<DecodedItem> items = rig.draw(menu, &texts);
         const std::string letter(1, static_cast<char>('A' + c.mission));
@@ -445,7 +441,7 @@ TEST(DossierPages, EachDrawsItsTitlePanelsHelpAndLogo) {
         {Page::Records, 0x4000003A, "Records"}, {Page::Rewards, 0x4000003B, "Rewards"}, {Page::CnControls, 0x40000022, "Controls"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        MenuState menu = dossier_menu(c.page, 0);
+        MenuState menu = quiet_menu(c.page, 0);
         const std::vector<DecodedItem> items = rig.draw(menu, &texts);
         EXPECT_EQ(title_of(items), c.title);
         // The panels' pieces (their texture is not in the table: plain quads).
@@ -465,7 +461,7 @@ TEST(DossierPages, EachDrawsItsTitlePanelsHelpAndLogo) {
         EXPECT_TRUE(read(items, menu_colour::TEXT).ends_with("Back")) << read(items, menu_colour::TEXT);
     }
     // The controls page's two values, the first focused between its marks.
-    MenuState menu = dossier_menu(Page::CnControls, 0);
+    MenuState menu = quiet_menu(Page::CnControls, 0);
     const std::vector<DecodedItem> items = rig.draw(menu, &texts);
     EXPECT_TRUE(read(items, menu_colour::TEXT).starts_with("AlphaLookNormal")) << read(items, menu_colour::TEXT);
     EXPECT_EQ(test::items_in(items, menu_colour::MARKER).size(), 2u);
