@@ -7,6 +7,8 @@
 #include "ui/list_rows.hpp"
 #include "ui/menu_aids.hpp"
 #include "ui/menu_pieces.hpp"
+#include "ui/page_online_lobby.hpp"
+#include "ui/pages_mp_match.hpp"
 #include "ui/pages_options.hpp"
 #include "ui/pages_records.hpp"
 #include "ui/pages_single.hpp"
@@ -110,6 +112,15 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::ScreenAdjust:
             return draw_screen_adjust_page(list, menu, fonts, text, colours);
         case Page::Options:
+            return menu_draw_quick_list(list, menu, text, fonts.body, "OPTIONS", colours.half, colours.highlight);
+        case Page::MpConfirm:
+        case Page::MpDebriefing:
+        case Page::MpMode:
+        case Page::MpHost:
+        case Page::MpNetJoin:
+        case Page::MpLobby:
+            return draw_mp_match_page(list, menu, fonts, text, colours);
+        case Page::MpOnlineLobby: return draw_online_lobby_page(list, menu, fonts, text, colours);
         case Page::MpJoin:
         case Page::MpScenario:
         case Page::MpMap:
@@ -121,13 +132,6 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::MpBots:
         case Page::MpBotChoose:
         case Page::MpBotSetup:
-        case Page::MpConfirm:
-        case Page::MpDebriefing:
-        case Page::MpMode:
-        case Page::MpHost:
-        case Page::MpNetJoin:
-        case Page::MpLobby:
-        case Page::MpOnlineLobby:
             return;
         case Page::Intro:
         case Page::EstHero:
@@ -193,6 +197,8 @@ render::DrawFrame2d draw_menu(MenuState& menu, const MenuFonts& fonts, const Tex
     // copies every item at each step.
     list.items.reserve(MENU_ITEMS_RESERVED);
     const MenuColours colours;
+    // The host page's address is asked for again whenever the page is entered anew.
+    if (menu.page != Page::MpHost || menu.story_sequence) menu.host_address.on_page = false;
     if (menu.story_sequence) {
         push_backdrop(list);
         return render::submit_draw_list(std::move(list));

@@ -37,8 +37,6 @@ constexpr std::uint32_t LOCKED_SCENARIO_TEXT = 0x010000AB, LOCKED_MAP_OPTION_TEX
                         LOCKED_CHARACTER_TEXT = 0x010000AD;
 constexpr std::array<std::uint32_t, 5> MP_OPTION_DESCRIPTIONS{0x0100001C, 0x01000020, 0x0100001D, 0x0100001E,
                                                               0x0100001F};
-constexpr std::array<std::uint32_t, 4> PLACE_TEXTS{0x01000297, 0x01000298, 0x01000299, 0x0100029A};
-constexpr std::uint32_t WINNER_TEXT = 0x0100029F, NO_WINNER_TEXT = 0x010002A0;
 // The MpSetup rows' values after player 1's handicap.
 constexpr std::array<std::int32_t, 3> LATER_ROW_VALUES{3, 2, 0};
 constexpr std::size_t DEBRIEF_ROWS = 4;

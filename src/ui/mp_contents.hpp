@@ -113,6 +113,10 @@ struct DebriefRow {
     std::int32_t value = 0;
     bool operator==(const DebriefRow&) const = default;
 };
+// The place texts of the first four places (later places share the last),
+// and the title ids of a named winner ("%s" stands for the name) and of no winner.
+inline constexpr std::array<std::uint32_t, 4> PLACE_TEXTS{0x01000297, 0x01000298, 0x01000299, 0x0100029A};
+inline constexpr std::uint32_t WINNER_TEXT = 0x0100029F, NO_WINNER_TEXT = 0x010002A0;
 // The first four entries of the debriefing; none without one.
 std::vector<DebriefRow> mp_debrief_rows(const MenuState& state);
 // The debriefing's title: the winner's text id with the winner's name (a

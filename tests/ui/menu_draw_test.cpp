@@ -65,7 +65,10 @@ TEST(DrawMenu, EachPageHasItsBackdropWithAndWithoutAMovieBehind) {
                                   Page::MissionSelect, Page::Dossier, Page::Gadgets,    Page::Weapons,
                                   Page::CnSelect,   Page::CnMenu,     Page::CnAdvanced, Page::CnMp,
                                   Page::CnAv,       Page::ScreenAdjust, Page::Records, Page::Rewards,
-                                  Page::CnControls};
+                                  Page::CnControls,
+                                  // the multiplayer match and online pages
+                                  Page::Options,    Page::MpConfirm,  Page::MpDebriefing, Page::MpMode,
+                                  Page::MpHost,     Page::MpNetJoin,  Page::MpLobby,      Page::MpOnlineLobby};
     const Rig rig;
     for (std::size_t p = 0; p < PAGE_COUNT; ++p)
         for (const bool movie : {false, true}) {

@@ -432,5 +432,61 @@ TEST(MenuFrameShot, TheDossierAndControlsPagesMatchTheirFramesPixelByPixel) {
     }
 }
 
+// The online lobby through the program (`--page mplobby`, hosted here) on
+// the menu disc, whose backdrop texel is clear: the first glyph of its
+// "Online Lobby" title over its shadow in the text colour, and a clear point
+// of the settings panel in the panel's colour over the level's picture.
+// Where the title and the panel stand is read from the same frame built
+// here from the loaded level's fonts and texts.
+TEST(MenuFrameShot, TheOnlineLobbyShowsItsTitleAndItsSettingsPanel) {
+    if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
+    const test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir, test::demo_menu_disc_parts()).string();
+    const std::optional<test::DecodedPng> plain = take_shot(dir, iso, {}, "plain.png");
+    const std::optional<test::DecodedPng> lobby = take_shot(dir, iso, {"--page", "mplobby"}, "lobby.png");
+    ASSERT_TRUE(plain && lobby);
+    std::expected<LoadedLevel, Error> level = load_level_default(iso, test::demo::LEVEL, false);
+    ASSERT_TRUE(level) << level.error().message();
+    ASSERT_TRUE(level->scene.hud_sprites);
+    ui::MenuState menu = ui::MenuState::reset(false);
+    menu.page = ui::Page::MpOnlineLobby;
+    menu.hosting = 1;
+    const TextTable* text = level->text_table ? &*level->text_table : nullptr;
+    const std::vector<test::DecodedItem> page = test::decode_frame(draw_front_end(menu, *level, text, 4.0f / 3.0f));
+
+    // The title's first glyph: the leftmost item in the text colour on the title's line.
+    const test::DecodedItem* glyph = nullptr;
+    for (const test::DecodedItem& i : page)
+        if (i.colour == ui::menu_colour::TEXT && i.key != 0 && i.y < 48.0f && (!glyph || i.x < glyph->x)) glyph = &i;
+    ASSERT_NE(glyph, nullptr);
+    const auto shadow = std::ranges::find_if(page, [&](const test::DecodedItem& i) {
+        return i.colour.r == 0.0f && i.colour.a > 0.0f && std::abs(i.x - glyph->x - 1.0f) < 0.01f &&
+               std::abs(i.y - glyph->y - 1.0f) < 0.01f;
+    });
+    ASSERT_NE(shadow, page.end());
+    const Pixel g = centre_pixel(glyph->x + glyph->width / 2, glyph->y + glyph->height / 2);
+    SCOPED_TRACE(testing::Message() << "title glyph pixel " << g.x << "," << g.y);
+    expect_near(at(lobby->rgba, g), over(ui::menu_colour::TEXT, over(shadow->colour, at(plain->rgba, g))));
+
+    // The settings panel: the untextured item from (56, 64) of the layout space.
+    const auto panel = std::ranges::find_if(page, [](const test::DecodedItem& i) {
+        return i.key == 0 && std::abs(i.x - 56.0f * 0.8f) < 0.01f && std::abs(i.y - 64.0f * 448.0f / 480.0f) < 0.01f;
+    });
+    ASSERT_NE(panel, page.end());
+    const auto covered = [&](double x, double y) {
+        return std::ranges::any_of(page, [&](const test::DecodedItem& i) {
+            return &i != &*panel && !(i.colour == ui::menu_colour::BACKDROP) && x >= i.x - 2 &&
+                   x <= i.x + i.width + 2 && y >= i.y - 2 && y <= i.y + i.height + 2;
+        });
+    };
+    std::optional<Pixel> clear;
+    for (double y = panel->y + 4; y < panel->y + panel->height - 4 && !clear; y += 3)
+        for (double x = panel->x + 4; x < panel->x + panel->width - 4 && !clear; x += 3)
+            if (!covered(x, y)) clear = centre_pixel(x, y);
+    ASSERT_TRUE(clear) << "the panel has no point clear of the page's texts";
+    SCOPED_TRACE(testing::Message() << "panel pixel " << clear->x << "," << clear->y);
+    expect_near(at(lobby->rgba, *clear), over(panel->colour, at(plain->rgba, *clear)));
+}
+
 }  // namespace
 }  // namespace gw::app::menu_frame_shot
