@@ -87,6 +87,9 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
             return;
         case Page::Results: draw_results_page(list, menu, fonts, text, colours); return;
         case Page::Stats: draw_stats_page(list, menu, fonts, text); return;
+        case Page::Records:
+        case Page::Rewards: draw_records_page(list, menu, fonts, text, colours); return;
+        case Page::CnControls: draw_controls_page(list, menu, fonts, text); return;
         case Page::CnName: draw_name_page(list, menu, fonts, text, colours); return;
         case Page::Credits:
         case Page::ParisEnum:

@@ -64,7 +64,8 @@ TEST(DrawMenu, EachPageHasItsBackdropWithAndWithoutAMovieBehind) {
                                   Page::Start,      Page::Main,       Page::Codename,   Page::Difficulty,
                                   Page::MissionSelect, Page::Dossier, Page::Gadgets,    Page::Weapons,
                                   Page::CnSelect,   Page::CnMenu,     Page::CnAdvanced, Page::CnMp,
-                                  Page::CnAv,       Page::ScreenAdjust,
+                                  Page::CnAv,       Page::ScreenAdjust, Page::Records, Page::Rewards,
+                                  Page::CnControls,
                                   // the multiplayer match and online pages
                                   Page::Options,    Page::MpConfirm,  Page::MpDebriefing, Page::MpMode,
                                   Page::MpHost,     Page::MpNetJoin,  Page::MpLobby,      Page::MpOnlineLobby,
