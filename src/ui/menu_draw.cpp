@@ -134,10 +134,6 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::MpBotChoose:
         case Page::MpBotSetup:
             return draw_mp_setup_page(list, menu, fonts, text, colours);
-        case Page::Records:
-        case Page::Rewards:
-        case Page::CnControls:
-            return;
         case Page::Intro:
         case Page::EstHero:
         case Page::WinGame:
