@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/join_code.hpp"
 #include "net/lan_beacon.hpp"
 #include "net/udp_session.hpp"
 #include "platform/socket.hpp"
@@ -205,6 +206,54 @@ TEST(LobbyServiceListing, TheServicesCodeWinsWhileCurrentThenTheServersCodeShows
     EXPECT_EQ(host.session.join_code(), "K7QZ");
     host.at(expiry + 1);
     EXPECT_EQ(host.session.join_code(), short_code_text(host.session.registration()->code));
+}
+
+// A STUN server on loopback that says every request came from 203.0.113.5:40000.
+struct StunStandin {
+    UdpSocket socket = std::move(UdpSocket::bind(SocketAddress::from_ipv4({127, 0, 0, 1}, 0)).value());
+
+    std::string address() const { return socket.local_addr()->text(); }
+    void answer() {
+        std::array<std::uint8_t, 512> buffer{};
+        while (const auto got = socket.receive(buffer)) {
+            if (got->size < 20) continue;
+            std::vector<std::uint8_t> reply{0x01, 0x01, 0x00, 0x0C};
+            reply.insert(reply.end(), buffer.begin() + 4, buffer.begin() + 20);  // cookie and transaction
+            const std::vector<std::uint8_t> mapped{0x00, 0x01, 0x00, 0x08, 0x00, 0x01, 40000 >> 8, 40000 & 0xFF,
+                                                   203,  0,    113,  5};
+            reply.insert(reply.end(), mapped.begin(), mapped.end());
+            (void)socket.send_to(got->from, reply);
+        }
+    }
+};
+
+TEST(JoinCodeShown, FallsFromTheServersExpiredCodeToTheLongJoinCode) {
+    std::optional<test::LobbyServerProcess> server(std::in_place);
+    if (!server->ready()) GTEST_SKIP() << server->problem();
+    StunStandin stun;
+    ReachSettings settings = quiet_settings(server->address());
+    settings.stun_servers = {stun.address()};
+    Hosting host(settings);
+    host.at(0);
+    ASSERT_TRUE(poll_until(host.session, [&] {
+        stun.answer();
+        return host.session.registration()->received && host.session.host_reach()->kind() != ReachKind::checking;
+    }));
+    const std::string short_code = short_code_text(host.session.registration()->code);
+    const std::string long_code = encode_join_code({{203, 0, 113, 5}, 40000, JOIN_CODE_PROTOCOL, 1});
+    EXPECT_EQ(host.session.join_code(), short_code);
+    EXPECT_EQ(host.session.reach_advice(),
+              (MpReach{true, "Internet: no port forward - Ctrl+V a friend's code", short_code, std::nullopt,
+                       "Friends send you their code from Join Online"}));
+
+    // The lobby server goes: 15 s after its last answer the long code shows.
+    const std::uint64_t expiry = host.session.registration()->expiry_ms;
+    server.reset();
+    host.at(expiry);
+    EXPECT_EQ(host.session.join_code(), short_code);
+    host.at(expiry + 1);
+    EXPECT_EQ(host.session.join_code(), long_code);
+    EXPECT_EQ(host.session.reach_advice()->code, long_code);
 }
 
 TEST(MatchStartRepeats, EverySixtySevenMillisecondsToTheDeadlineThenGone) {
