@@ -396,15 +396,16 @@ TEST(NetMatch, AFriendJoinsWithTheShortCodeTheHostShowsAndTheHostHearsItsGameClo
     const auto lan = lab.add_machine("10.77.1.2/24");
     const auto elsewhere = lab.add_machine("10.77.1.3/24");
     ASSERT_TRUE(wan && lan && elsewhere) << lab.problem();
-    test::LobbyServerProcess server(
-        {}, [&](const platform::ChildSpec& spec) { return lab.spawn_in(*wan, spec); }, {10, 77, 1, 9});
+    test::LobbyServerProcess server({"--host", "10.77.1.9"},
+                                    [&](const platform::ChildSpec& spec) { return lab.spawn_in(*wan, spec); });
     ASSERT_TRUE(server.ready()) << server.problem();
+    const platform::SocketAddress server_at = platform::SocketAddress::from_ipv4({10, 77, 1, 9}, server.address().port());
 
     test::TempDir dir;
     const std::string iso = test::write_demo_disc(dir).string();
     const std::vector<std::string> host_env = game_env(*display, dir.path() / "host");
     const std::vector<std::string> friend_env = game_env(*display, dir.path() / "friend");
-    const std::string net_txt = fmt::format("lobby_server = {}\n", server.address().text());
+    const std::string net_txt = fmt::format("lobby_server = {}\n", server_at.text());
     dir.write_text("host/cfg/net.txt", net_txt);
     dir.write_text("friend/cfg/net.txt", net_txt);
     const auto in = [&](const std::string& ns, std::vector<std::string> args) {

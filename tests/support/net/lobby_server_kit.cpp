@@ -7,8 +7,6 @@
 #include <sstream>
 #include <thread>
 
-#include <fmt/format.h>
-
 #include "platform/process.hpp"
 #include "support/source_dir.hpp"
 
@@ -25,9 +23,7 @@ std::string file_text(const std::filesystem::path& path) {
 
 }  // namespace
 
-LobbyServerProcess::LobbyServerProcess(const std::vector<std::string>& options, Spawner spawn,
-                                       std::array<std::uint8_t, 4> host)
-    : host_(host) {
+LobbyServerProcess::LobbyServerProcess(const std::vector<std::string>& options, const Spawn& spawn) {
     if (!have_program("python3")) {
         problem_ = "python3 is not installed";
         return;
@@ -36,9 +32,8 @@ LobbyServerProcess::LobbyServerProcess(const std::vector<std::string>& options, 
     spec.program = "python3";
     spec.args = {source_path("tests/support/net/lobby_server.py").string()};
     spec.args.insert(spec.args.end(), options.begin(), options.end());
-    spec.args.insert(spec.args.end(), {"--host", fmt::format("{}.{}.{}.{}", host[0], host[1], host[2], host[3])});
     spec.log = folder_.path() / "server.log";
-    auto child = spawn(spec);
+    auto child = spawn ? spawn(spec) : platform::spawn_child(spec);
     if (!child) {
         problem_ = "the lobby server did not start: " + child.error().io.text;
         return;
@@ -65,7 +60,7 @@ LobbyServerProcess::~LobbyServerProcess() {
 }
 
 platform::SocketAddress LobbyServerProcess::address() const {
-    return platform::SocketAddress::from_ipv4(host_, port_);
+    return platform::SocketAddress::from_ipv4({127, 0, 0, 1}, port_);
 }
 
 std::size_t LobbyServerProcess::wait_received(std::string_view magic, std::size_t count) const {

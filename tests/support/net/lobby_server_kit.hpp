@@ -6,7 +6,6 @@
 
 #include <sys/types.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -25,15 +24,11 @@ namespace gw::test {
 
 class LobbyServerProcess {
 public:
-    // How the server is started: on this machine, or in a test network's namespace.
-    using Spawner =
-        std::function<std::expected<platform::ChildProcess, platform::SpawnError>(const platform::ChildSpec&)>;
-
-    // `options` are the server's own ("--silent", "--refuse", "7", ...); it
-    // listens on `host` (the loopback address unless a test network's
-    // machine is named), started by `spawn`. Check `ready()`.
-    explicit LobbyServerProcess(const std::vector<std::string>& options = {}, Spawner spawn = platform::spawn_child,
-                                std::array<std::uint8_t, 4> host = {127, 0, 0, 1});
+    using Spawn = std::function<std::expected<platform::ChildProcess, platform::SpawnError>(const platform::ChildSpec&)>;
+    // `options` are the server's own ("--silent", "--refuse", "7", ...);
+    // `spawn` starts it (in a test network's machine, say), by default here.
+    // Check `ready()`.
+    explicit LobbyServerProcess(const std::vector<std::string>& options = {}, const Spawn& spawn = {});
     ~LobbyServerProcess();
     LobbyServerProcess(const LobbyServerProcess&) = delete;
     LobbyServerProcess& operator=(const LobbyServerProcess&) = delete;
@@ -51,7 +46,6 @@ private:
     TempDir folder_;
     std::string problem_;
     pid_t pid_ = -1;
-    std::array<std::uint8_t, 4> host_{};
     std::uint16_t port_ = 0;
 };
 
