@@ -1,8 +1,10 @@
 // The host's announcement steps of one poll with 64 set-aside datagrams, 8
 // of them LAN queries (each answered with a beacon sent on loopback), beside
 // the 8 beacon answers and 64 first-bytes checks alone, in the same run
-// (target: at most 1.5 times). And a whole poll of a hosting session with
-// nothing set aside and nothing due (report; target: 2 µs at most).
+// (target: at most 1.5 times), and beside the same with the 8 beacons sent
+// as the steps send them (the sends' system calls are most of the steps'
+// time). And a whole poll of a hosting session with nothing set aside and
+// nothing due (report; target: 2 µs at most).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -61,18 +63,32 @@ void announcement_steps(benchmark::State& state) {
     }
 }
 
-void answers_alone(benchmark::State& state) {
+// The answers alone; with `send`, each beacon goes to the searcher from a
+// socket of its own, as the steps send it from the session's.
+void answers(benchmark::State& state, bool send) {
     Announcing a;
     const OwnLobbyEntry entry = *a.host->own_lobby_entry();
+    UdpSocket from = loopback_socket();
     for (auto _ : state) {
         for (const SetAside& d : a.datagrams) {
             const bool query = d.bytes.size() >= 4 && d.bytes[0] == 'G' && d.bytes[1] == 'W' && d.bytes[2] == 'L' &&
                                d.bytes[3] == 'Q';
             benchmark::DoNotOptimize(query);
-            if (query) benchmark::DoNotOptimize(answer_lan_query(d.bytes, entry));
+            if (!query) continue;
+            const std::optional<std::vector<std::uint8_t>> beacon = answer_lan_query(d.bytes, entry);
+            benchmark::DoNotOptimize(beacon);
+            if (send && beacon) (void)from.send_to(d.from, *beacon);
+        }
+        if (send) {
+            state.PauseTiming();
+            drain(a.searcher);
+            state.ResumeTiming();
         }
     }
 }
+
+void answers_alone(benchmark::State& state) { answers(state, false); }
+void answers_sent_alone(benchmark::State& state) { answers(state, true); }
 
 void idle_hosting_poll(benchmark::State& state) {
     Announcing a;
@@ -85,6 +101,7 @@ void idle_hosting_poll(benchmark::State& state) {
 
 BENCHMARK(announcement_steps);
 BENCHMARK(answers_alone);
+BENCHMARK(answers_sent_alone);
 BENCHMARK(idle_hosting_poll);
 
 }  // namespace
