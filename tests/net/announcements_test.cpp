@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "net/join_code.hpp"
 #include "net/lan_beacon.hpp"
 #include "net/udp_session.hpp"
@@ -254,6 +256,28 @@ TEST(JoinCodeShown, FallsFromTheServersExpiredCodeToTheLongJoinCode) {
     host.at(expiry + 1);
     EXPECT_EQ(host.session.join_code(), long_code);
     EXPECT_EQ(host.session.reach_advice()->code, long_code);
+}
+
+TEST(LobbyServiceListing, PublishesThePublicPortTheReachStateLearnt) {
+    test::LobbyServiceStandin service;
+    if (!service.ready()) GTEST_SKIP() << service.problem();
+    StunStandin stun;
+    ReachSettings settings = quiet_settings();
+    settings.stun_servers = {stun.address()};
+    Hosting host(settings, service.base("ok"));
+    host.at(0);  // the first listing goes out before anything is learnt
+    ASSERT_TRUE(poll_until(host.session, [&] {
+        stun.answer();
+        return host.session.host_reach()->public_endpoint().has_value();
+    }));
+    host.at(30'000);
+    // It waits for the first one's answer before it goes.
+    ASSERT_TRUE(poll_until(host.session, [&] { return !host.session.lobby_host()->listing; }));
+    const std::vector<std::string> requests = service.wait_requests(2);
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string local = fmt::format("\\\"port\\\":{},", host.address().port());
+    EXPECT_NE(requests[0].find(local), std::string::npos) << requests[0];
+    EXPECT_NE(requests[1].find("\\\"port\\\":40000,"), std::string::npos) << requests[1];
 }
 
 TEST(MatchStartRepeats, EverySixtySevenMillisecondsToTheDeadlineThenGone) {
