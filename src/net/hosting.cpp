@@ -106,6 +106,9 @@ std::expected<void, std::string> UdpSession::open_client(const SocketAddress& ad
     std::expected<NetSocket, IoError> endpoint = NetSocket::bind("0.0.0.0:0");
     if (!endpoint) return std::unexpected(endpoint.error().text);
     take_role(SessionCore::create_client(std::move(*endpoint), SessionConfig::defaults(), address), false);
+    // A dial ends any look-up still running.
+    server_lookup_.reset();
+    code_lookup_.reset();
     return {};
 }
 

@@ -121,7 +121,9 @@ HostReachInfo HostReach::info() const {
 }
 
 JoinReach::JoinReach(std::string_view target, std::uint64_t seed, std::shared_ptr<ReachShared> shared)
-    : shared_(std::move(shared)), seed_(seed), host_address_(target_address(target, &host_flags_)) {}
+    : shared_(std::move(shared)), seed_(seed) {
+    host_address_ = target_address(target, &host_flags_);
+}
 
 bool JoinReach::classify(const SocketAddress& from, std::span<const std::uint8_t> bytes) {
     const std::optional<Probe> probe = decode_probe(bytes);

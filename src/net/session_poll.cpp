@@ -1,8 +1,7 @@
 // The session's per-frame step. Everything time-driven runs here in one
 // fixed order, at one time read at the start; what happened is translated
 // into the front end's events at the end. Steps whose state this session
-// does not keep yet (lobby listings and look-ups) have no
-// slot filled.
+// does not keep yet (the host's announcements) have no slot filled.
 #include <algorithm>
 #include <type_traits>
 #include <variant>
@@ -52,27 +51,27 @@ void UdpSession::poll() {
     // 4. The browsed lobby list: a reply taken, the next request when due.
     if (lobby_list_state_) lobby_client_.list(*lobby_list_state_, now);
 
+    // 6, 7. The short-code look-ups, and the dial of what they found.
+    lookup_steps(previous);
+
     // 8. Reachability: the previous poll's set-aside datagrams offered to the
-    // reach states' STUN tables (answers come to the game port), then their
-    // steps, whose datagrams are sent through the session's endpoint and counted.
+    // host's responder, then to the joiner's probe (probes and STUN answers
+    // come to the game port), then their steps, whose datagrams are sent
+    // through the session's endpoint and counted.
     if (host_reach_ || join_reach_) {
         for (const SetAside& datagram : previous) {
-            if (StunTable* table = host_reach_ ? host_reach_->stun() : nullptr;
-                table != nullptr && table->accept_reply(datagram.bytes, datagram.from)) {
-                continue;
-            }
-            if (StunTable* table = join_reach_ ? join_reach_->stun() : nullptr) {
-                (void)table->accept_reply(datagram.bytes, datagram.from);
-            }
+            if (host_reach_ && host_reach_->classify(datagram.from, datagram.bytes)) continue;
+            if (join_reach_) (void)join_reach_->classify(datagram.from, datagram.bytes);
         }
         const ReachSend send = [this](const SocketAddress& to, std::span<const std::uint8_t> bytes) {
-            core_.bytes_sent += bytes.size();
-            core_.packets_sent += 1;
-            core_.endpoint.send_to(to, bytes);
+            send_counted(to, bytes);
         };
         if (host_reach_) host_reach_->step(now, send);
         if (join_reach_) join_reach_->step(now, send);
     }
+
+    // 9. A host found on this machine's own network is dialled there instead.
+    same_network_redial();
 
     // 11. The host's match start message, again until its deadline.
     if (pending_lobby_ && hosting_) {
