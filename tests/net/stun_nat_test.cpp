@@ -448,6 +448,7 @@ TEST_F(SameNetwork, AHostFoundByCodeIsDialledAtItsLanAddressOnce) {
     ASSERT_TRUE(server.ready()) << server.problem();
     const Played got = play("K7P9", settings(server.address()));
     EXPECT_NE(got.log.find("[net] code K7P9: the server knows 10.77.2.1:27500\n"), std::string::npos) << got.log;
+    EXPECT_EQ(got.status, "");
     EXPECT_EQ(got.answering, HOST_LAN) << got.log;
     EXPECT_EQ(got.dialled, HOST_LAN);
     EXPECT_TRUE(got.welcomed) << got.log;
