@@ -59,10 +59,7 @@ void UdpSession::poll() {
     // come to the game port), then their steps, whose datagrams are sent
     // through the session's endpoint and counted.
     if (host_reach_ || join_reach_) {
-        for (const SetAside& datagram : previous) {
-            if (host_reach_ && host_reach_->classify(datagram.from, datagram.bytes)) continue;
-            if (join_reach_) (void)join_reach_->classify(datagram.from, datagram.bytes);
-        }
+        classify_set_aside(host_reach_.get(), join_reach_.get(), previous);
         const ReachSend send = [this](const SocketAddress& to, std::span<const std::uint8_t> bytes) {
             send_counted(to, bytes);
         };
