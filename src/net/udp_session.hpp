@@ -93,6 +93,9 @@ public:
     std::vector<SessionPlayer> roster() const override;
     // No reachability states are kept yet.
     std::optional<MpReach> reach_advice() const override { return std::nullopt; }
+    bool add_punch_target(std::string_view text) override {
+        return host_reach_ != nullptr && host_reach_->add_punch_target(text).has_value();
+    }
     // Takes a slot out of the match; slot 0 and slots above 15 are ignored.
     void drop_slot(std::uint8_t slot, std::string_view name, DropReason reason, SessionEvents& events);
     // The host's address as a joiner; 127.0.0.1:0 as a host.

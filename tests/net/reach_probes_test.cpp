@@ -2,7 +2,9 @@
 // 12-byte probes, the host's punch targets and its answers to a joiner's
 // search, the joiner's search bursts, what each state takes of the datagrams
 // offered to it, and the summaries the advice reads. The punch tokens are
-// checked against a Python reading of the generator.
+// checked against a Python reading of the generator. Last, a hosting
+// session on loopback punches toward a pasted address and answers a search
+// through its own endpoint.
 #include "net/reach_probes.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,9 @@
 
 #include "net/join_code.hpp"
 #include "net/reach.hpp"
+#include "net/udp_session.hpp"
+#include "support/net/lobby_server_kit.hpp"
+#include "support/net/loopback_kit.hpp"
 #include "support/net/reach_kit.hpp"
 #include "support/source_dir.hpp"
 #include "support/temp_dir.hpp"
@@ -304,6 +309,43 @@ TEST(JoinReachInfo, ReadsTheHostsFlagsAndTheJoinersOwnAnswers) {
     info = j.reach.info(2);
     EXPECT_EQ(decode_join_code(*info.own_code)->flags, JOIN_FLAG_PUBLIC_ONLY | JOIN_FLAG_PORTS_DIFFER);
     EXPECT_TRUE(info.both_differ);
+}
+
+TEST(HostingSession, PunchesTowardAPastedAddressAndAnswersASearch) {
+    test::SteppingClock clock;
+    std::expected<UdpSession, std::string> bound = UdpSession::bind(0, clock.clock());
+    ASSERT_TRUE(bound) << bound.error();
+    UdpSession& s = *bound;
+    NetSocket peer = *NetSocket::bind("127.0.0.1:0");
+    EXPECT_FALSE(s.add_punch_target(peer.local_addr().text())) << "not hosting";
+    ReachSettings settings;
+    settings.stun_servers.clear();
+    settings.forward_port = false;
+    s.set_reach_settings(settings);
+    const std::uint16_t port = test::free_loopback_port();
+    ASSERT_TRUE(s.host(port));
+    EXPECT_FALSE(s.add_punch_target("K7P9"));
+    ASSERT_TRUE(s.add_punch_target(peer.local_addr().text()));
+    s.poll();
+    std::optional<Datagram> got = test::wait_datagram(peer);
+    ASSERT_TRUE(got);
+    const std::optional<Probe> punch = decode_probe(got->bytes);
+    ASSERT_TRUE(punch);
+    EXPECT_EQ(punch->kind, ProbeKind::Punch);
+    EXPECT_EQ(punch->token, s.host_reach()->punch_targets()[0].token);
+
+    // The search is set aside by one poll and answered by the next.
+    peer.send_to(SocketAddress::from_ipv4({127, 0, 0, 1}, port), probe_bytes(ProbeKind::Query, 0x5EED));
+    for (int k = 0; k < 2; ++k) {
+        clock.advance(10);
+        s.poll();
+    }
+    got = test::wait_datagram(peer);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(decode_probe(got->bytes), (Probe{ProbeKind::Reply, 0x5EED}));
+    // The search came from the target's own address, so the punching stopped.
+    EXPECT_EQ(s.host_reach()->punch_targets()[0].state, PunchState::answered);
+    s.mark_left();
 }
 
 }  // namespace
