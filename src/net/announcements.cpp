@@ -38,9 +38,7 @@ void UdpSession::announce(std::uint64_t now, const std::deque<SetAside>& previou
         if (const std::optional<Ipv4> probe = interface_probe_()) lan = SocketAddress::from_ipv4(*probe, local_port);
         if (!registration_) registration_ = LobbyServerRegistration{registration_nonce(clock_.wall()), {}, false, 0};
         const std::vector<std::uint8_t> bytes = registration_->datagram(*own_lobby_entry_, lan);
-        core_.bytes_sent += bytes.size();
-        core_.packets_sent += 1;
-        core_.endpoint.send_to(*reach_settings_->lobby_server, bytes);
+        send_counted(*reach_settings_->lobby_server, bytes);
     }
 
     // The entry says what runs now; LAN queries set aside last frame are
@@ -51,9 +49,7 @@ void UdpSession::announce(std::uint64_t now, const std::deque<SetAside>& previou
         for (const SetAside& datagram : previous) {
             if (const std::optional<std::vector<std::uint8_t>> beacon =
                     answer_lan_query(datagram.bytes, *own_lobby_entry_)) {
-                core_.bytes_sent += beacon->size();
-                core_.packets_sent += 1;
-                core_.endpoint.send_to(datagram.from, *beacon);
+                send_counted(datagram.from, *beacon);
             }
             if (registration_) (void)registration_->accept(datagram.bytes, now);
         }

@@ -90,6 +90,7 @@ std::expected<void, std::string> UdpSession::host(std::uint16_t port) {
     lobby_host_.reset();
     next_listing_ms_ = 0;
     lobby_list_state_.reset();
+    server_lookup_.reset();
     code_lookup_.reset();
     if (reach_settings_) {
         // The wall clock in nanoseconds seeds the STUN transaction ids; a
@@ -112,6 +113,9 @@ std::expected<void, std::string> UdpSession::open_client(const SocketAddress& ad
     std::expected<NetSocket, IoError> endpoint = NetSocket::bind("0.0.0.0:0");
     if (!endpoint) return std::unexpected(endpoint.error().text);
     take_role(SessionCore::create_client(std::move(*endpoint), SessionConfig::defaults(), address), false);
+    // A dial ends any look-up still running.
+    server_lookup_.reset();
+    code_lookup_.reset();
     return {};
 }
 

@@ -24,6 +24,7 @@ void UdpSession::leave() {
     own_lobby_entry_.reset();
     lan_discovery_.reset();
     lobby_list_state_.reset();
+    server_lookup_.reset();
     code_lookup_.reset();
 }
 

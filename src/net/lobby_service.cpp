@@ -209,6 +209,12 @@ void LobbyService::list(LobbyListState& state, std::uint64_t now_ms) const {
 
 void LobbyService::lookup_code(CodeLookupState& state) const {
     if (state.outcome) return;
+    // The code becomes part of the request's path: anything but a short code
+    // is refused unasked, so no other path of the service can be reached.
+    if (!is_short_code(state.code)) {
+        state.outcome = std::unexpected(CodeLookupError::CodeUnknown);
+        return;
+    }
     if (!state.pending) {
         state.pending = start_request({lobby_code_url(state.base_url, state.code), std::nullopt, "GET", REQUEST_SECONDS});
         return;

@@ -209,4 +209,14 @@ private:
     bool redial_done_ = false;
 };
 
+// The poll's offer of the datagrams it set aside: each to the host's
+// responder first, then to the joiner's probe (either may be absent).
+template <class Datagrams>
+void classify_set_aside(HostReach* host, JoinReach* join, const Datagrams& datagrams) {
+    for (const auto& datagram : datagrams) {
+        if (host != nullptr && host->classify(datagram.from, datagram.bytes)) continue;
+        if (join != nullptr) (void)join->classify(datagram.from, datagram.bytes);
+    }
+}
+
 }  // namespace gw::net

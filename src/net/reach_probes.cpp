@@ -23,6 +23,15 @@ void send_probe(const ReachSend& send, const SocketAddress& to, ProbeKind kind, 
     send(to, bytes);
 }
 
+// Only these can be a STUN answer: a full header whose two top bits are
+// clear, with the magic cookie. The table's own reading checks the same
+// first; asking here spares every foreign datagram the call.
+bool may_be_stun(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= STUN_HEADER_SIZE && bytes[0] < 64 && bytes[4] == (STUN_MAGIC_COOKIE >> 24) &&
+           bytes[5] == ((STUN_MAGIC_COOKIE >> 16) & 0xFF) && bytes[6] == ((STUN_MAGIC_COOKIE >> 8) & 0xFF) &&
+           bytes[7] == (STUN_MAGIC_COOKIE & 0xFF);
+}
+
 std::optional<SocketAddress> target_address(std::string_view text, std::uint8_t* flags) {
     const JoinTarget parsed = parse_join_target(text);
     if (const auto* code = std::get_if<JoinCode>(&parsed)) {
@@ -45,14 +54,19 @@ std::array<std::uint8_t, PROBE_SIZE> encode_probe(const Probe& probe) {
 }
 
 std::optional<Probe> decode_probe(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != PROBE_SIZE) return std::nullopt;
-    for (std::size_t k = 0; k < PROBE_MAGICS.size(); ++k) {
-        if (std::memcmp(bytes.data(), PROBE_MAGICS[k].data(), 3) != 0) continue;
-        std::uint64_t token = 0;
-        for (std::size_t i = 0; i < 8; ++i) token |= std::uint64_t{bytes[4 + i]} << (8 * i);
-        return Probe{static_cast<ProbeKind>(k), token};
+    // Read on every set-aside datagram of every poll: the length and two
+    // bytes turn nearly all foreign datagrams away.
+    if (bytes.size() != PROBE_SIZE || bytes[0] != 'G' || bytes[1] != 'W') return std::nullopt;
+    ProbeKind kind;
+    switch (bytes[2]) {
+        case 'P': kind = ProbeKind::Punch; break;
+        case 'Q': kind = ProbeKind::Query; break;
+        case 'R': kind = ProbeKind::Reply; break;
+        default: return std::nullopt;
     }
-    return std::nullopt;
+    std::uint64_t token = 0;
+    for (std::size_t i = 0; i < 8; ++i) token |= std::uint64_t{bytes[4 + i]} << (8 * i);
+    return Probe{kind, token};
 }
 
 std::uint64_t next_punch_token(std::uint64_t& state) {
@@ -73,13 +87,13 @@ std::expected<SocketAddress, JoinCodeError> HostReach::add_punch_target(std::str
 
 bool HostReach::classify(const SocketAddress& from, std::span<const std::uint8_t> bytes) {
     for (PunchTarget& target : targets_)
-        if (target.address == from) target.state = PunchState::answered;
+        if (target.address.port() == from.port() && target.address == from) target.state = PunchState::answered;
     const std::optional<Probe> probe = decode_probe(bytes);
     if (probe && probe->kind == ProbeKind::Query) {
         if (replies_.size() < MAX_QUEUED_REPLIES) replies_.push_back({from, probe->token});
         return true;
     }
-    if (stun_ && stun_->accept_reply(bytes, from)) return true;
+    if (stun_ && may_be_stun(bytes) && stun_->accept_reply(bytes, from)) return true;
     return probe && probe->kind == ProbeKind::Punch;
 }
 
@@ -97,8 +111,9 @@ void HostReach::probe_step(std::uint64_t now, const ReachSend& send) {
             send_probe(send, target.address, ProbeKind::Punch, target.token);
         }
     }
-    for (const QueuedReply& reply : std::exchange(replies_, {}))
-        send_probe(send, reply.to, ProbeKind::Reply, reply.token);
+    // The queue keeps its room for the next step's answers.
+    for (const QueuedReply& reply : replies_) send_probe(send, reply.to, ProbeKind::Reply, reply.token);
+    replies_.clear();
 }
 
 HostReachInfo HostReach::info() const {
@@ -121,7 +136,9 @@ HostReachInfo HostReach::info() const {
 }
 
 JoinReach::JoinReach(std::string_view target, std::uint64_t seed, std::shared_ptr<ReachShared> shared)
-    : shared_(std::move(shared)), seed_(seed), host_address_(target_address(target, &host_flags_)) {}
+    : shared_(std::move(shared)), seed_(seed) {
+    host_address_ = target_address(target, &host_flags_);
+}
 
 bool JoinReach::classify(const SocketAddress& from, std::span<const std::uint8_t> bytes) {
     const std::optional<Probe> probe = decode_probe(bytes);
@@ -129,7 +146,7 @@ bool JoinReach::classify(const SocketAddress& from, std::span<const std::uint8_t
         if (probe->token == seed_ && !answering_) answering_ = from;
         return true;
     }
-    if (stun_ && stun_->accept_reply(bytes, from)) return true;
+    if (stun_ && may_be_stun(bytes) && stun_->accept_reply(bytes, from)) return true;
     return probe && probe->kind == ProbeKind::Punch;
 }
 

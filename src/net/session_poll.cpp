@@ -51,27 +51,24 @@ void UdpSession::poll() {
     // 5. A host's announcements: lobby server, LAN answers, lobby service.
     announce(now, previous);
 
+    // 6, 7. The short-code look-ups, and the dial of what they found.
+    lookup_steps(previous);
+
     // 8. Reachability: the previous poll's set-aside datagrams offered to the
-    // reach states' STUN tables (answers come to the game port), then their
-    // steps, whose datagrams are sent through the session's endpoint and counted.
+    // host's responder, then to the joiner's probe (probes and STUN answers
+    // come to the game port), then their steps, whose datagrams are sent
+    // through the session's endpoint and counted.
     if (host_reach_ || join_reach_) {
-        for (const SetAside& datagram : previous) {
-            if (StunTable* table = host_reach_ ? host_reach_->stun() : nullptr;
-                table != nullptr && table->accept_reply(datagram.bytes, datagram.from)) {
-                continue;
-            }
-            if (StunTable* table = join_reach_ ? join_reach_->stun() : nullptr) {
-                (void)table->accept_reply(datagram.bytes, datagram.from);
-            }
-        }
+        classify_set_aside(host_reach_.get(), join_reach_.get(), previous);
         const ReachSend send = [this](const SocketAddress& to, std::span<const std::uint8_t> bytes) {
-            core_.bytes_sent += bytes.size();
-            core_.packets_sent += 1;
-            core_.endpoint.send_to(to, bytes);
+            send_counted(to, bytes);
         };
         if (host_reach_) host_reach_->step(now, send);
         if (join_reach_) join_reach_->step(now, send);
     }
+
+    // 9. A host found on this machine's own network is dialled there instead.
+    same_network_redial();
 
     // 10. The reach advice, logged when it changes.
     log_reach_line();

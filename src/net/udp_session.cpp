@@ -68,11 +68,15 @@ UdpSession::~UdpSession() {
 
 void UdpSession::set_name(std::string_view name) { core_.name = cut_name(name); }
 
+void UdpSession::send_counted(const SocketAddress& to, std::span<const std::uint8_t> bytes) {
+    core_.bytes_sent += bytes.size();
+    core_.packets_sent += 1;
+    core_.endpoint.send_to(to, bytes);
+}
+
 void UdpSession::send_message(const SocketAddress& to, const Message& message) {
     encode_message(message, scratch_);
-    core_.bytes_sent += scratch_.size();
-    core_.packets_sent += 1;
-    core_.endpoint.send_to(to, scratch_);
+    send_counted(to, scratch_);
 }
 
 void UdpSession::broadcast(const Message& message) {

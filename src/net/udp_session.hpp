@@ -99,6 +99,9 @@ public:
     // The code this machine shows for others to type: the lobby service's
     // while it is current, else the lobby server's, else the long join code.
     std::optional<std::string> join_code() const;
+    bool add_punch_target(std::string_view text) override {
+        return host_reach_ != nullptr && host_reach_->add_punch_target(text).has_value();
+    }
     // Takes a slot out of the match; slot 0 and slots above 15 are ignored.
     void drop_slot(std::uint8_t slot, std::string_view name, DropReason reason, SessionEvents& events);
     // The host's address as a joiner; 127.0.0.1:0 as a host.
@@ -259,7 +262,22 @@ public:
     // Acts on one decoded message from `source`; every rejection is silent.
     void handle_datagram(const SocketAddress& source, Message message, SessionEvents& events);
 
+    // The poll's join steps: the look-ups' answers (offered the previous
+    // poll's set-aside datagrams) and the dial of what they found, then the
+    // re-dial of a host found on this machine's own network.
+    void lookup_steps(const std::deque<SetAside>& previous);
+    void same_network_redial();
+    const std::optional<LobbyServerLookup>& server_lookup() const { return server_lookup_; }
+    const std::optional<CodeLookupState>& code_lookup() const { return code_lookup_; }
+
 private:
+    // Sends raw bytes through the endpoint, counted like a message.
+    void send_counted(const SocketAddress& to, std::span<const std::uint8_t> bytes);
+    // The joiner's reach record for `target`, when network settings are loaded.
+    void start_join_reach(std::string_view target, const std::optional<SocketAddress>& host_lan);
+    // The own player name as the roster has it.
+    std::optional<std::string> own_roster_name() const;
+    void dial_found(std::string_view code, const SocketAddress& host, const std::optional<SocketAddress>& host_lan);
     // A new core in place of the old one, keeping the own name, with the
     // role flag and fresh role state.
     void take_role(SessionCore core, bool hosting);
@@ -331,6 +349,8 @@ private:
     std::optional<LobbyHostState> lobby_host_;
     std::optional<LobbyListState> lobby_list_state_;
     std::optional<CodeLookupState> code_lookup_;
+    // A short code asked of the lobby server, while its answer is awaited.
+    std::optional<LobbyServerLookup> server_lookup_;
     std::uint64_t next_listing_ms_ = 0;
     std::optional<LanDiscovery> lan_discovery_;
     // The host's lobby server registration and when the next goes out;

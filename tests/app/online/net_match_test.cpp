@@ -1,6 +1,7 @@
 // Real game processes play a match over loopback on the demo disc's arena:
 // one hosts with --net-host, the others join with --net-join, each on the
-// virtual display with a private settings folder and temporary folder. The
+// virtual display with a private settings folder and temporary folder (a
+// joiner may name the host by short code, found on a lobby server). The
 // tests wait for the ticks they name, end the processes by their ids, and
 // hold the state each logged per frame to be the same on every machine: a
 // host and a joiner, a third player joining the running match, a joiner
@@ -240,6 +241,45 @@ std::vector<std::string> wait_for_all(const std::vector<const GameProcess*>& gam
     return errs;
 }
 
+// The joiner types the host's short code: the lobby server of
+// lobby_server.py, seeded with the code, names the host's address, and the
+// match plays as it does when dialled by address. The joiner's settings are
+// its own net.txt naming the server; the host asks nothing of its router.
+TEST(NetMatch, AJoinerWithAShortCodeFindsTheHostOnTheLobbyServerAndPlays) {
+    const auto display = test::virtual_display();
+    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
+    if (!test::have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir).string();
+    const std::uint16_t port = test::free_loopback_port();
+    test::LobbyServerProcess server({"--seed", fmt::format("K7P9=127.0.0.1:{}", port)});
+    ASSERT_TRUE(server.ready()) << server.problem();
+    dir.write_text("joiner/cfg/net.txt", fmt::format("lobby_server = \"127.0.0.1:{}\"\n", server.address().port()));
+    GameProcess host({GW_PROGRAM, "--game", iso, "07000021", "--net-host", fmt::format("{}", port), "07000021"},
+                     game_env(*display, dir.path() / "host", {"GW_NO_REACH=1"}), dir.path() / "host.txt");
+    GameProcess joiner({GW_PROGRAM, "--game", iso, "07000001", "--net-join", "K7P9"},
+                       game_env(*display, dir.path() / "joiner"), dir.path() / "joiner.txt");
+    const std::string tick_300 = "[netrate] tick 300 ";
+    const auto [host_err, joiner_err] = wait_for(
+        host, joiner,
+        [&](const std::string& h, const std::string& j) {
+            return h.find(tick_300) != std::string::npos && j.find(tick_300) != std::string::npos;
+        },
+        std::chrono::seconds(120));
+    ASSERT_NE(joiner_err.find(tick_300), std::string::npos) << joiner_err;
+    ASSERT_NE(host_err.find(tick_300), std::string::npos) << host_err;
+    EXPECT_NE(joiner_err.find(fmt::format("[net] code K7P9: the server knows 127.0.0.1:{}\n", port)),
+              std::string::npos)
+        << joiner_err;
+    EXPECT_EQ(server.wait_received("GWDS", 1), 1u);
+    EXPECT_FALSE(match_line(host_err).empty());
+    EXPECT_EQ(match_line(host_err), match_line(joiner_err));
+    std::size_t shared = 0;
+    if (const std::optional<std::string> differs = first_differing_frame(host_err, joiner_err, shared))
+        ADD_FAILURE() << "host and joiner differ at " << *differs;
+    EXPECT_GT(shared, 0u);
+}
+
 TEST(NetMatch, AThirdPlayerJoinsTheRunningMatchReplaysItsLogAndPlaysOnInStep) {
     const auto display = test::virtual_display();
     if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
@@ -431,8 +471,6 @@ TEST(NetMatch, AFriendJoinsWithTheShortCodeTheHostShowsAndTheHostHearsItsGameClo
                    j.find("[net] join failed") != std::string::npos;
         },
         std::chrono::seconds(120));
-    if (joiner_err.find("[net] join failed: no lobby server set") != std::string::npos)
-        GTEST_SKIP() << "a short code cannot be looked up yet; the host showed " << code << ":\n" << host_err;
     ASSERT_NE(joiner_err.find(tick_300), std::string::npos) << "host:\n" << host_err << "\nfriend:\n" << joiner_err;
     std::size_t shared = 0;
     const std::optional<std::string> differs = first_differing_frame(host_err, joiner_err, shared);
