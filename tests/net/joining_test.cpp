@@ -189,7 +189,10 @@ TEST(JoinByCode, DialsTheHostTheLobbyServiceKnows) {
     RawPeer host;
     const std::uint16_t port = host.address().port();
     const Case cases[] = {
-        {fmt::format("at{}", port), fmt::format("[net] code K7P9: the service knows 127.0.0.1:{}\n", port), ""},
+        // The dialled host gives the joiner a reach state, whose (still empty)
+        // advice line is logged once.
+        {fmt::format("at{}", port),
+         fmt::format("[net] code K7P9: the service knows 127.0.0.1:{}\n[net]  | code  | my code  | \n", port), ""},
         {"404", "[net] code K7P9: not found on the service\n", "Code K7P9 was not found"},
         {"500", "[net] code K7P9: the service is unreachable\n",
          "The lobby service is unreachable - check lobby_service in net.txt"},

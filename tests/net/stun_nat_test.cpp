@@ -371,7 +371,7 @@ protected:
     // welcomed or 10 s have passed.
     Played play(const std::string& target, const ReachSettings& joiner_settings) {
         Played out;
-        std::atomic<bool> host_ready{false}, done{false};
+        std::atomic<bool> host_ready{false}, done{false}, recorded{false};
         testing::internal::CaptureStderr();
         std::thread host([&] {
             EXPECT_TRUE(lab_.run_in(lan_, [&] {
@@ -385,8 +385,10 @@ protected:
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
                 for (const SessionPlayer& p : bound->roster()) out.host_names.push_back(p.name);
+                recorded = true;
             }));
             host_ready = true;
+            recorded = true;
         });
         EXPECT_TRUE(lab_.run_in(joiner_, [&] {
             while (!host_ready) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -410,6 +412,13 @@ protected:
             out.status = bound->status_text();
             if (bound->core().joiner() != nullptr) out.dialled = bound->core().joiner()->host_address;
             if (bound->join_reach()) out.answering = bound->join_reach()->answering();
+            // The host reads its roster while the joiner is still there: the
+            // joiner's session says goodbye when it is dropped.
+            done = true;
+            while (!recorded) {
+                bound->poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         }));
         done = true;
         host.join();
