@@ -320,6 +320,15 @@ TEST(FrontEndShot, ThePageAsksForItsBackdropMovieOrTheIntrosStill) {
     EXPECT_NE(page_backdrop_movie(ui::page_screen(ui::Page::Main)), 0u);
 }
 
+TEST(FrontEndShot, MoviesComeFromTheMovieImageWhenOneIsNamed) {
+    {
+        const test::ScopedVariable unset("GW_MOVIE_ISO", nullptr);
+        EXPECT_EQ(movie_iso_path("game.iso"), std::filesystem::path("game.iso"));
+    }
+    const test::ScopedVariable named("GW_MOVIE_ISO", "movies.iso");
+    EXPECT_EQ(movie_iso_path("game.iso"), std::filesystem::path("movies.iso"));
+}
+
 TEST(FrontEndShot, AMissingMovieLeavesTheDarkPlateAndThePageIsDrawnStill) {
     static const test::RegressionLevel kit = test::patrol_mission_level();
     LoadedLevel level;
