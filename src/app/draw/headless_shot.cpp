@@ -832,8 +832,6 @@ std::optional<TextTable> front_end_text(const LoadedLevel& level) {
 
 }  // namespace
 
-std::string_view front_end_page_name(const GameArgs& args) { return args.value("--page").value_or("start"); }
-
 std::expected<PreparedFrontEnd, std::string> prepare_front_end_shot(const GameArgs& args, const LoadedLevel* level) {
     PreparedFrontEnd out;
     ui::MenuState& menu = out.menu;
@@ -843,7 +841,8 @@ std::expected<PreparedFrontEnd, std::string> prepare_front_end_shot(const GameAr
         if (const NumberResult<float> height = parse_f32(trim_white_space(*h))) menu.view_height = *height;
     if (args.has("--cursor")) menu.cursor = option_number(args, "--cursor").value_or(0);
 
-    const std::string_view name = front_end_page_name(args);
+    // "--page" last (or none at all, on the start screen) is the start page.
+    const std::string_view name = args.value("--page").value_or("start");
     const std::optional<FrontEndPage> page = front_end_page(name);
     if (!page) return std::unexpected(fmt::format("{}'{}'{}", UNKNOWN_FRONT_END_PAGE, name, UNKNOWN_FRONT_END_PAGES));
     out.page = *page;
@@ -1032,9 +1031,6 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
         front_end_shot(args, level, choice && choice->front_end, image, [](std::string_view l) {
             std::fwrite(l.data(), 1, l.size(), stderr);
         });
-
-    // An unknown page was said; no other picture stands in for it.
-    if (!front && args.has("--page") && level.scene.hud_sprites && !front_end_page(front_end_page_name(args))) return {};
 
     std::optional<LoadingCover> cover;
     if (options.loading) cover = loading_cover(image, level, level_id, options.frame);

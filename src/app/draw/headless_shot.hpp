@@ -180,8 +180,6 @@ struct FrontEndPage {
     bool results_failed = false;
 };
 std::optional<FrontEndPage> front_end_page(std::string_view name);
-// The name after --page; "start" when it is last or absent.
-std::string_view front_end_page_name(const GameArgs& args);
 inline constexpr std::string_view FRONT_END_NO_HUD =
     "[front end] no HUD tables (the game font) — the menu overlay needs ACTION.ELF\n";
 // The message of an unknown page name: the first part, the name in quotes, the second part.

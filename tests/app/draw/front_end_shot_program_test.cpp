@@ -95,7 +95,7 @@ void expect_credit_lines_in_their_rectangles(const test::DecodedPng& rolled, con
     EXPECT_GT(texted, 0u);
 }
 
-TEST(FrontEndShotProgram, ThePageNamesDrawTheirPagesAndAnUnknownOneDrawsNothing) {
+TEST(FrontEndShotProgram, ThePageNamesDrawTheirPagesAndAnUnknownOneDrawsNone) {
     if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
     const test::TempDir dir;
     const std::string iso = test::write_demo_disc(dir, test::demo_menu_disc_parts()).string();
@@ -112,11 +112,14 @@ TEST(FrontEndShotProgram, ThePageNamesDrawTheirPagesAndAnUnknownOneDrawsNothing)
     EXPECT_TRUE(test::holds(intro.run.err, "[front end] movie 07380048: ")) << intro.run.err;
     EXPECT_TRUE(test::holds(intro.run.err, " — the dark plate stands in\n")) << intro.run.err;
 
+    // An unknown name is said, and no page is drawn: the level's own shot.
     const Shot unknown = take_shot(dir, iso, {"--page", "Main"}, "unknown.png");
+    const Shot level = take_shot(dir, iso, {}, "level.png");
     EXPECT_TRUE(test::holds(unknown.run.err, "unknown --page 'Main' (start|main|codename|difficulty|missions|dossier|"
                                              "pause|results|complete)\n"))
         << unknown.run.err;
-    EXPECT_FALSE(unknown.png);
+    ASSERT_TRUE(unknown.png && level.png);
+    EXPECT_EQ(unknown.png->rgba, level.png->rgba);
 }
 
 TEST(FrontEndShotProgram, TheDebriefingAndTheCreditsTakeTheirCountsFromTheCommandLine) {
