@@ -130,6 +130,8 @@ TEST(FrontEndShotProgram, TheDebriefingAndTheCreditsTakeTheirCountsFromTheComman
     const Shot one = take_shot(dir, iso, {"--page", "mpdebrief"}, "one.png", "GW_DEBRIEF_N=0");
     const Shot sixteen = take_shot(dir, iso, {"--page", "mpdebrief"}, "sixteen.png", "GW_DEBRIEF_N=40");
     ASSERT_TRUE(one.png && sixteen.png);
+    // One row (0 counts as 1) is drawn in the grid, sixteen (40 is capped) in the ranking.
+    EXPECT_NE(one.png->rgba, sixteen.png->rgba);
 
     const Shot empty = take_shot(dir, iso, {"--page", "credits", "--roll", "0"}, "empty.png");
     const Shot rolled = take_shot(dir, iso, {"--page", "credits"}, "rolled.png");
