@@ -156,8 +156,8 @@ PendingRequest LobbyService::start_request(LobbyRequest request) const {
     auto [sender, receiver] = platform::make_channel<LobbyOutcome>();
     // The worker owns copies of all it uses, so it may outlive the service and the state.
     const bool started = platform::spawn_detached(
-        "gw-cloud", [service = *this, request = std::move(request), sender = std::move(sender)]() mutable {
-            sender.send(service.run_request(request));
+        "gw-cloud", [service = *this, request = std::move(request), out = std::move(sender)]() mutable {
+            out.send(service.run_request(request));
         });
     if (!started) fatal_error("spawn the cloud request thread", "the system could not start a thread");
     return std::move(receiver);

@@ -1,8 +1,6 @@
 // The session's per-frame step. Everything time-driven runs here in one
 // fixed order, at one time read at the start; what happened is translated
-// into the front end's events at the end. Steps whose state this session
-// does not keep yet (lobby listings and look-ups) have no
-// slot filled.
+// into the front end's events at the end.
 #include <algorithm>
 #include <type_traits>
 #include <variant>
@@ -19,8 +17,6 @@ namespace gw::net {
 
 namespace {
 
-// How often the host's match start message goes out again.
-constexpr std::uint64_t LOBBY_REPEAT_MS = 67;
 // A playing peer whose input ticks stop advancing this long is dropped.
 constexpr std::uint64_t STUCK_PEER_MS = 30000;
 // The lobby payloads of the match itself; the lobby page's are the lobby's.
@@ -52,6 +48,9 @@ void UdpSession::poll() {
     // 4. The browsed lobby list: a reply taken, the next request when due.
     if (lobby_list_state_) lobby_client_.list(*lobby_list_state_, now);
 
+    // 5. A host's announcements: lobby server, LAN answers, lobby service.
+    announce(now, previous);
+
     // 8. Reachability: the previous poll's set-aside datagrams offered to the
     // reach states' STUN tables (answers come to the game port), then their
     // steps, whose datagrams are sent through the session's endpoint and counted.
@@ -74,15 +73,11 @@ void UdpSession::poll() {
         if (join_reach_) join_reach_->step(now, send);
     }
 
+    // 10. The reach advice, logged when it changes.
+    log_reach_line();
+
     // 11. The host's match start message, again until its deadline.
-    if (pending_lobby_ && hosting_) {
-        if (now >= pending_lobby_->deadline_ms) {
-            pending_lobby_.reset();
-        } else if (now >= pending_lobby_->next_send_ms) {
-            broadcast(LobbyMessage{pending_lobby_->bytes});
-            pending_lobby_->next_send_ms = now + LOBBY_REPEAT_MS;
-        }
-    }
+    repeat_match_start(now);
 
     // 12. Receive.
     if (!core_.first_poll_done) {

@@ -54,6 +54,11 @@ UdpSession::UdpSession(UdpSession&& other) noexcept
       code_lookup_(std::move(other.code_lookup_)),
       next_listing_ms_(other.next_listing_ms_),
       lan_discovery_(std::move(other.lan_discovery_)),
+      registration_(std::move(other.registration_)),
+      next_registration_ms_(other.next_registration_ms_),
+      public_listing_(other.public_listing_),
+      interface_probe_(std::move(other.interface_probe_)),
+      last_reach_line_(std::move(other.last_reach_line_)),
       live_(std::exchange(other.live_, false)) {}
 
 UdpSession::~UdpSession() {

@@ -14,9 +14,6 @@
 
 namespace gw::ui {
 
-const std::array<std::uint32_t, 29> CHARACTER_NAME_IDS{538, 539, 540, 541, 542, 543, 544, 545, 546, 547,
-                                                       548, 549, 927, 928, 0x10001EE, 550, 551, 552, 553, 554,
-                                                       555, 556, 557, 558, 559, 560, 561, 767, 0x10001EF};
 const std::array<std::uint32_t, 12> MISSION_LIST_NAMES{0x3000001, 0x3000002, 0x3000003, 0x3000004,
                                                        0x3000005, 0x3000006, 0x3000007, 0x3000009,
                                                        0x300000C, 0x300000E, 0x3000034, 0x3000011};
@@ -60,7 +57,6 @@ constexpr std::array<std::uint32_t, 1> START{0x10001EB};
 constexpr std::array<std::uint32_t, 3> MAIN{40, 329, 331}, DIFFICULTY{333, 334, 335}, PAUSE{362, 363, 364};
 constexpr std::array<std::uint32_t, 4> DOSSIER{640, 641, 642, 412};
 constexpr std::array<std::uint32_t, 7> CN_MENU{0x10002D4, 499, 638, 890, 409, 699, 500};
-constexpr std::array<std::uint32_t, 5> MP_OPTIONS{369, 429, 411, 413, 414};
 constexpr std::array<std::uint32_t, 5> PLAYER_MODS{430, 589, 428, 590, 485};
 constexpr std::array<std::uint32_t, 5> ENVIRO_MODS{431, 427, 426, 808, 1465};
 constexpr std::array<std::uint32_t, 8> BOT_SETUP{661, 583, 562, 582, 350, 454, 570, 585};
@@ -92,10 +88,8 @@ constexpr std::array<IdList, PAGE_COUNT> ID_LISTS = [] {
     set(Page::Dossier, id_list(IdList::Clamped, DOSSIER));
     set(Page::Pause, id_list(IdList::Clamped, PAUSE));
     set(Page::CnMenu, id_list(IdList::Clamped, CN_MENU));
-    set(Page::MpOptions, id_list(IdList::Bounded, MP_OPTIONS));
     set(Page::MpPlayerMods, id_list(IdList::Clamped, PLAYER_MODS));
     set(Page::MpEnviroMods, id_list(IdList::Clamped, ENVIRO_MODS));
-    set(Page::MpBotChoose, id_list(IdList::Bounded, CHARACTER_NAME_IDS));
     set(Page::MpBotSetup, id_list(IdList::Clamped, BOT_SETUP));
     return lists;
 }();
@@ -122,6 +116,8 @@ std::uint32_t label_id_or_none(const MenuState& state, std::uint64_t i) {
             return open ? SCENARIOS[k].name_id : LOCKED_SCENARIO;
         }
         case Page::MpMap: return i < MAPS.size() ? MAPS[i].name_id : 0;
+        case Page::MpOptions: return i < OPTION_GROUPS.size() ? OPTION_GROUPS[i].name_id : 0;
+        case Page::MpBotChoose: return i <= MAX_SKIN ? CHARACTERS[i].name_id : 0;
         case Page::MpRules: return i == 0 ? 342 : state.mp_setup.scenario == 0x10 ? 979 : 588;
         default: return NO_LABEL_ID;
     }
@@ -219,15 +215,14 @@ void append_label_text(std::string& out, const TextTable* texts, std::uint32_t i
         }
         case Page::MpSetup: return mp_setup_value_text(state, texts);
         case Page::MpBots: {
-            if (i == 0) return menu_label_text(texts, 369);
-            static constexpr std::array<std::uint32_t, 4> BOT_NAMES{644, 645, 646, 647};
+            if (i == 0) return menu_label_text(texts, BOT_ROWS[0].name_id);
             const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(i, 4));
             const std::uint32_t state_text = state.mp_setup.bots[k - 1].enabled != 0 ? 385 : 386;
             // "{} : {} {}" of the bot's name, the bot word and its state,
             // written into one string.
             std::string label;
             label.reserve(BOT_LABEL_ROOM);
-            append_label_text(label, texts, BOT_NAMES[k - 1]);
+            append_label_text(label, texts, BOT_ROWS[k].name_id);
             label += " : ";
             append_label_text(label, texts, 661);
             label += ' ';
