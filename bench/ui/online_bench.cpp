@@ -72,7 +72,7 @@ void BM_HostLobbyTick(benchmark::State& s) {
         menu_net_tick(m);
         benchmark::DoNotOptimize(m.lobby_message);
     }
-    s.counters["present"] = static_cast<double>(m.lobby.present_slots());
+    s.counters["present"] = static_cast<double>(m.lobby.present_count());
 }
 BENCHMARK(BM_HostLobbyTick);
 

@@ -1,8 +1,10 @@
 #include "render/draw_list_2d.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <span>
 
 #include "scene/scene.hpp"
 
@@ -124,6 +126,8 @@ constexpr Rgba THUMB_COLOUR = {0.55f, 0.5f, 0.38f, 0.9f};
 constexpr float OPAQUE_ALPHA = 0.9921875f;
 // Lists up to this long are sorted by insertion.
 constexpr std::size_t INSERTION_SORT_MAX = 20;
+// The glyphs a text lays out on the stack.
+constexpr std::size_t TEXT_ROOM = 64;
 
 }  // namespace
 
@@ -239,10 +243,18 @@ void draw_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::
                std::string_view text, float x, float y, bool right_aligned, Rgba colour, std::optional<Rgba> shadow,
                float scale) {
     if (!(scale > 0)) return;
-    const LaidOutText laid = font.layout(text, 0, y);
-    if (right_aligned) x -= laid.width * scale;
+    // A line of the menus or the HUD fits the room on the stack; a longer
+    // text is laid out on the heap.
+    std::array<GlyphPlacement, TEXT_ROOM> room;
+    float text_width = 0;
+    const std::size_t count = font.layout_into(text, 0, y, room, text_width);
+    LaidOutText long_text;
+    if (count > room.size()) long_text = font.layout(text, 0, y);
+    const std::span<const GlyphPlacement> placements =
+        count > room.size() ? std::span<const GlyphPlacement>(long_text.placements) : std::span(room.data(), count);
+    if (right_aligned) x -= text_width * scale;
     const std::optional<std::size_t> at = find_sprite(list.sprites, sheet_id);
-    if (!at || laid.placements.empty()) return;
+    if (!at || placements.empty()) return;
     const HudSprite& sheet = list.sprites[*at];
     struct Pass {
         Rgba colour;
@@ -252,14 +264,14 @@ void draw_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::
     std::size_t pass_count = 0;
     if (shadow && shadow->a > 0) passes[pass_count++] = {*shadow, scale};
     if (colour.a > 0) passes[pass_count++] = {colour, 0.0f};
-    list.items.reserve(list.items.size() + pass_count * laid.placements.size());
+    list.items.reserve(list.items.size() + pass_count * placements.size());
     const AnchorMap map(anchor, list.aspect);
     const TexelScale sheet_x(sheet.width), sheet_y(sheet.height);
     for (std::size_t p = 0; p < pass_count; ++p) {
         const Pass& pass = passes[p];
         // Most glyphs of a text share their row: its edges are kept from the last glyph.
         float row_y = NAN, row_height = NAN, row_top = 0, row_bottom = 0;
-        for (const GlyphPlacement& placement : laid.placements) {
+        for (const GlyphPlacement& placement : placements) {
             const Glyph& glyph = font.glyphs()[placement.glyph];
             const float width = static_cast<float>(glyph.width) * scale;
             const float height = static_cast<float>(glyph.height) * scale;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/short_list.hpp"
 #include "core/text.hpp"
 #include "ui/menu_state.hpp"
 #include "ui/row_labels.hpp"
@@ -201,12 +202,19 @@ LobbyState LobbyState::create(std::uint32_t scenario, std::uint32_t map, std::ui
 
 bool LobbyState::enviro_gate() const { return all_unlocked != 0 || (unlock_mask & ENVIRO_GATE_BIT) != 0; }
 
-std::size_t LobbyState::present_slots() const {
+std::vector<std::size_t> LobbyState::present_slots(std::size_t first, std::size_t end) const {
+    std::vector<std::size_t> slots;
+    for (std::size_t s = first; s < std::min(end, LOBBY_SLOTS); ++s)
+        if (players[s].present != 0) short_list_push(slots, s);
+    return slots;
+}
+
+std::size_t LobbyState::present_count() const {
     return static_cast<std::size_t>(std::ranges::count_if(players, [](const LobbyPlayer& p) { return p.present != 0; }));
 }
 
 std::size_t LobbyState::row_count() const {
-    const std::size_t p = present_slots() * (team_scenario(scenario) ? 2 : 1);
+    const std::size_t p = present_count() * (team_scenario(scenario) ? 2 : 1);
     return (map == NO_BOTS_MAP ? FIXED_ROWS_NO_BOTS : FIXED_ROWS) + p;
 }
 
@@ -297,9 +305,8 @@ std::vector<SetupRow> LobbyState::rows() {
     }
 
     const bool teams = team_scenario(scenario);
-    for (std::uint64_t s = 0; s < LOBBY_SLOTS; ++s) {
+    for (const std::size_t s : present_slots()) {
         const LobbyPlayer& p = players[s];
-        if (p.present == 0) continue;
         const bool own = s == own_slot;
         // Built by hand: the drawing asks for the rows every frame, and these
         // are the only texts of the list that always need the heap.

@@ -211,8 +211,11 @@ struct LobbyState {
     bool handle_action(MenuAction action);
     // On the host: at least one slot present and every present slot ready.
     bool all_ready() const;
+    // The indices of the present slots in [first, end), in slot order; the
+    // range is cut to the lobby's slots.
+    std::vector<std::size_t> present_slots(std::size_t first = 0, std::size_t end = LOBBY_SLOTS) const;
     // The number of present slots.
-    std::size_t present_slots() const;
+    std::size_t present_count() const;
     // A client's own changes not yet seen back from the host, skin first.
     std::vector<net::LobbyEvent> own_changes() const;
 

@@ -32,9 +32,9 @@ std::size_t enabled_bots(const BotTable& bots) {
 std::vector<Participant> participants(const MenuState& state) {
     std::vector<Participant> out;
     if (state.hosting == 1) {
-        for (std::uint64_t s = 0; s < LOBBY_SLOTS; ++s) {
+        for (const std::size_t s : state.lobby.present_slots()) {
             const LobbyPlayer& p = state.lobby.players[s];
-            if (p.present != 0) out.push_back({s, p.team & 1, std::min(p.skin, MAX_SKIN), p.name});
+            out.push_back({s, p.team & 1, std::min(p.skin, MAX_SKIN), p.name});
         }
         return out;
     }

@@ -70,24 +70,21 @@ Utf8Char char_at(std::string_view text, std::size_t at) {
 
 void draw_text_centred(render::DrawList2d& list, const HudFont& font, std::int32_t layer, std::string_view text,
                        float x, float y, Rgba colour, bool shadow, float scale) {
-    const LaidOutText laid = font.layout(text, 0.0f, 0.0f);
-    float half = 0.0f;
-    if (!laid.placements.empty()) {
-        const GlyphPlacement& first = laid.placements.front();
-        const GlyphPlacement& last = laid.placements.back();
-        const float last_width = static_cast<float>(font.glyphs()[last.glyph].width);
-        half = (first.x + last.x + last_width) * 0.5f * scale;
-    }
     if (!(colour.a > 0.0f)) return;
+    float half = 0.0f;
+    if (const std::optional<InkEnds> ink = font.ink_ends(text, 0.0f)) {
+        const float last_width = static_cast<float>(font.glyphs()[ink->last_glyph].width);
+        half = (ink->first_x + ink->last_x + last_width) * 0.5f * scale;
+    }
     render::draw_text(list, ScreenAnchor::Centre, font, layer, render::HUD_TEXT_SHEET, text, x - half, y, false, colour,
                       shadow ? std::optional<Rgba>(render::black_shadow(colour)) : std::nullopt, scale);
 }
 
 void draw_text_trim_left(render::DrawList2d& list, const HudFont& font, std::string_view text, float x, float y,
                          Rgba colour, float scale) {
-    const LaidOutText laid = font.layout(text, 0.0f, 0.0f);
-    const float lead = laid.placements.empty() ? 0.0f : laid.placements.front().x;
     if (!(colour.a > 0.0f)) return;
+    const std::optional<InkEnds> ink = font.ink_ends(text, 0.0f);
+    const float lead = ink ? ink->first_x : 0.0f;
     render::draw_text(list, ScreenAnchor::Centre, font, -2, render::HUD_TEXT_SHEET, text, x - lead * scale, y, false,
                       colour, render::black_shadow(colour), scale);
 }
@@ -202,6 +199,9 @@ std::vector<std::string> break_text_to_width(std::string_view text, const HudFon
 
 void draw_sprite_in_circle(render::DrawList2d& list, std::uint32_t sprite_id, float x, float y, float width,
                            float height, TexRect tex, Rgba colour) {
+    // Without the sprite, or fully clear, no strip would be drawn: the
+    // strips are not worked out at all.
+    if (!(colour.a > 0) || !render::find_sprite(list.sprites, sprite_id)) return;
     const float radius = width / 2.0f;
     const float centre_x = x + radius, centre_y = y + height / 2.0f;
     for (int i = 0; i < CIRCLE_STRIPS; ++i) {

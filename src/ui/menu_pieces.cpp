@@ -75,7 +75,7 @@ constexpr float CAP_HEIGHT = 16.8f, ARROW_CAP_WIDTH = 17.6f, CAP_LABEL_SCALE = 0
 constexpr float BOX_GAP = 4.8f, SPACE_STEP = 4.0f, UNKNOWN_STEP = 12.8f, RUN_GAP = 8.0f, MAX_WIDTH = 424.0f;
 constexpr float MIDDLE_ABOVE_BASELINE = 6.0666666f;
 
-float label_advance(const HudFont& font, std::string_view text) { return font.layout(text, 0.0f, 0.0f).width; }
+float label_advance(const HudFont& font, std::string_view text) { return font.pen_after(text, 0.0f); }
 
 void push_triangle(render::DrawList2d& list, std::array<std::array<float, 2>, 3> p, Rgba c) {
     push_plain_triangle(list, -2, p, c);
@@ -111,17 +111,15 @@ std::vector<HintItem> measure_hint(const HudFont& font, std::string_view text) {
         const std::size_t tilde = text.find('~', at);
         const std::string_view run = text.substr(at, tilde == std::string_view::npos ? std::string_view::npos : tilde - at);
         if (!run.empty()) {
-            const LaidOutText laid = font.layout(run, 0.0f, 0.0f);
-            const float first = laid.placements.empty() ? 0.0f : laid.placements.front().x;
-            const float last = laid.placements.empty()
-                                   ? 0.0f
-                                   : laid.placements.back().x +
-                                         static_cast<float>(font.glyphs()[laid.placements.back().glyph].width);
+            const std::optional<InkEnds> ink = font.ink_ends(run, 0.0f);
+            const float first = ink ? ink->first_x : 0.0f;
+            const float last = ink ? ink->last_x + static_cast<float>(font.glyphs()[ink->last_glyph].width) : 0.0f;
+            const float advance = ink ? ink->width : font.pen_after(run, 0.0f);
             const float run_pen = after_box ? box_right + BOX_GAP - first : pen;
             HintItem item;
             item.run = run, item.pen = run_pen, item.left = run_pen + first, item.right = run_pen + last;
             items.push_back(item);
-            pen = std::max(run_pen + laid.width, item.right + RUN_GAP);
+            pen = std::max(run_pen + advance, item.right + RUN_GAP);
             after_box = false;
         }
         if (tilde == std::string_view::npos) break;

@@ -1,12 +1,12 @@
 #include "ui/online_flow.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "core/process_flags.hpp"
 #include "core/text.hpp"
@@ -49,9 +49,14 @@ bool shows_label(std::string_view shown, const net::RosterEntry& entry) {
     return shown == roster_label(entry);
 }
 
-const net::RosterEntry* roster_slot(const std::vector<net::RosterEntry>& roster, std::uint64_t slot) {
-    const auto it = std::ranges::find(roster, slot, &net::RosterEntry::slot);
-    return it == roster.end() ? nullptr : &*it;
+// The roster's first entry for each slot, none for a slot it does not list:
+// indexed once, as the tick looks every slot up on every frame.
+using RosterBySlot = std::array<const net::RosterEntry*, LOBBY_SLOTS>;
+RosterBySlot roster_by_slot(const std::vector<net::RosterEntry>& roster) {
+    RosterBySlot by_slot{};
+    for (const net::RosterEntry& entry : roster)
+        if (entry.slot < LOBBY_SLOTS && by_slot[entry.slot] == nullptr) by_slot[entry.slot] = &entry;
+    return by_slot;
 }
 
 LocalPlayer joined_player(std::string name, std::uint8_t connected) {
@@ -134,14 +139,14 @@ void discovery_step(MenuState& state, net::MpNet& net) {
 }
 
 // The local players as the roster has them (the roster asked once by the caller).
-void sync_players(MenuState& state, const std::vector<net::RosterEntry>& roster) {
+void sync_players(MenuState& state, const RosterBySlot& roster) {
     if (state.hosting == 0 && state.local_players[0].joined == 0) {
-        if (const net::RosterEntry* host = roster_slot(roster, 0))
+        if (const net::RosterEntry* host = roster[0])
             state.local_players[0] = joined_player(utf8_cut(host->name, LOBBY_NAME_BYTES), 1);
     }
     for (std::uint64_t slot = 1; slot < state.local_players.size(); ++slot) {
         LocalPlayer& player = state.local_players[slot];
-        const net::RosterEntry* entry = roster_slot(roster, slot);
+        const net::RosterEntry* entry = roster[slot];
         if (entry == nullptr) {
             if (player.joined != 0) player = LocalPlayer{};
             continue;
@@ -151,10 +156,10 @@ void sync_players(MenuState& state, const std::vector<net::RosterEntry>& roster)
     }
 }
 
-void roster_step(MenuState& state, const std::vector<net::RosterEntry>& roster) {
+void roster_step(MenuState& state, const RosterBySlot& roster) {
     for (std::uint64_t slot = 1; slot < LOBBY_SLOTS; ++slot) {
         LobbyPlayer& player = state.lobby.players[slot];
-        const net::RosterEntry* entry = roster_slot(roster, slot);
+        const net::RosterEntry* entry = roster[slot];
         if (entry == nullptr) {
             if (player.present != 0) player = LobbyPlayer{};
             continue;
@@ -182,7 +187,9 @@ void events_step(MenuState& state, net::MpNet& net) {
 void hosting_step(MenuState& state, net::MpNet& net) {
     const std::size_t joined = static_cast<std::size_t>(
         std::ranges::count_if(state.local_players, [](const LocalPlayer& p) { return p.joined != 0; }));
-    net.set_listing(fmt::format("{}'s game", state.local_players[0].name), state.mp_setup.map, state.mp_setup.scenario,
+    std::string listing = state.local_players[0].name;  // "{}'s game", without a format pass every frame
+    listing += "'s game";
+    net.set_listing(listing, state.mp_setup.map, state.mp_setup.scenario,
                     static_cast<std::uint8_t>(std::clamp<std::size_t>(joined, 1, 4)));
     net.poll();
     const MatchOptions options = match_options_of(state);
@@ -191,8 +198,9 @@ void hosting_step(MenuState& state, net::MpNet& net) {
         state.options_sent = options;
     }
     const std::vector<net::RosterEntry> roster = net.roster();
-    sync_players(state, roster);
-    roster_step(state, roster);
+    const RosterBySlot by_slot = roster_by_slot(roster);
+    sync_players(state, by_slot);
+    roster_step(state, by_slot);
     events_step(state, net);
     // The page goes out when its message differs from the one sent; a lobby
     // unchanged since then cannot give another message, so it is not built.
@@ -405,15 +413,14 @@ void menu_net_tick(MenuState& state) {
 
 void sync_local_players(MenuState& state) {
     if (!state.mpnet || (state.hosting != 1 && state.net_state != NET_IN_LOBBY)) return;
-    sync_players(state, state.mpnet->roster());
+    const std::vector<net::RosterEntry> roster = state.mpnet->roster();
+    sync_players(state, roster_by_slot(roster));
 }
 
 void menu_begin_online_match(MenuState& state, const MatchStart& start) {
     MatchStart record = start;
-    for (std::size_t k = 0; k < LOBBY_SLOTS; ++k) {
-        const LobbyPlayer& player = state.lobby.players[k];
-        if (player.present != 0 && record.slots[k].name.empty()) record.slots[k].name = player.name;
-    }
+    for (const std::size_t k : state.lobby.present_slots())
+        if (record.slots[k].name.empty()) record.slots[k].name = state.lobby.players[k].name;
     state.load_pending = 1;
     state.load_level = record.arena;
     state.difficulty_set = 1;

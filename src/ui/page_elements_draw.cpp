@@ -32,8 +32,8 @@ SheetFont element_font(const MenuFonts& fonts, int index) {
 bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
 
 float first_glyph_x(const HudFont& font, std::string_view text) {
-    const LaidOutText laid = font.layout(text, 0.0f, 0.0f);
-    return laid.placements.empty() ? 0.0f : laid.placements.front().x;
+    const std::optional<InkEnds> ink = font.ink_ends(text, 0.0f);
+    return ink ? ink->first_x : 0.0f;
 }
 
 void draw_flush_left(render::DrawList2d& list, const SheetFont& f, std::string_view text, float x, float y, Rgba colour,

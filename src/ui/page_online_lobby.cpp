@@ -136,9 +136,7 @@ void draw_roster(DrawList2d& list, const MenuState& menu, const Settings& settin
                  const TextTable* text, const MenuColours& colours, float s) {
     const LobbyState& lobby = menu.lobby;
     left(list, font, "Players", 366.0f, 70.0f, colours.text, 0.95f);
-    std::vector<std::size_t> roster;
-    for (std::size_t i = 0; i < lobby.players.size(); ++i)
-        if (lobby.players[i].present != 0) roster.push_back(i);
+    const std::vector<std::size_t> roster = lobby.present_slots(0, LOBBY_SLOTS);
     const std::uint64_t v = lobby_roster_lines(s);
     const bool open_line = roster.size() < LOBBY_SLOTS;
     const std::uint64_t t = roster.size() + (open_line ? 1 : 0);

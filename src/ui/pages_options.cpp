@@ -197,10 +197,9 @@ void draw_option_row(DrawList2d& list, const MenuState& menu, const HudFont& fon
 // The ink width of a text at scale 1: its first glyph's left edge to its
 // last glyph's right edge; 0 for no glyphs.
 float ink_width(const HudFont& font, std::string_view text) {
-    const LaidOutText laid = font.layout(text, 0.0f, 0.0f);
-    if (laid.placements.empty()) return 0.0f;
-    const GlyphPlacement& last = laid.placements.back();
-    return last.x + static_cast<float>(font.glyphs()[last.glyph].width) - laid.placements.front().x;
+    const std::optional<InkEnds> ink = font.ink_ends(text, 0.0f);
+    if (!ink) return 0.0f;
+    return ink->last_x + static_cast<float>(font.glyphs()[ink->last_glyph].width) - ink->first_x;
 }
 
 }  // namespace

@@ -41,10 +41,6 @@ std::string listed_name(const std::vector<std::string>& names, std::uint64_t i) 
     return i - 2 < names.size() ? names[static_cast<std::size_t>(i - 2)] : std::string();
 }
 
-std::uint32_t character_name(std::uint64_t skin) {
-    return CHARACTERS[static_cast<std::size_t>(std::min<std::uint64_t>(skin, MAX_SKIN))].name_id;
-}
-
 // Row i's label id in a section's option rows; none past them.
 std::optional<std::uint32_t> option_label(OptionSection section, std::uint64_t i) {
     const std::span<const OptionRow> rows = option_rows(section);
@@ -54,27 +50,59 @@ std::optional<std::uint32_t> option_label(OptionSection section, std::uint64_t i
 
 constexpr std::uint32_t LOCKED_SCENARIO = 0x10000AB;
 
-}  // namespace
+// No label id: the page labels its rows otherwise.
+constexpr std::uint32_t NO_LABEL_ID = 0xFFFFFFFF;
 
-std::optional<std::uint32_t> menu_row_label_id(const MenuState& state, std::uint64_t i) {
-    static constexpr std::array<std::uint32_t, 3> MAIN{40, 329, 331}, DIFFICULTY{333, 334, 335}, PAUSE{362, 363, 364};
-    static constexpr std::array<std::uint32_t, 4> DOSSIER{640, 641, 642, 412};
-    static constexpr std::array<std::uint32_t, 7> CN_MENU{0x10002D4, 499, 638, 890, 409, 699, 500};
-    static constexpr std::array<std::uint32_t, 5> PLAYER_MODS{430, 589, 428, 590, 485};
-    static constexpr std::array<std::uint32_t, 5> ENVIRO_MODS{431, 427, 426, 808, 1465};
-    static constexpr std::array<std::uint32_t, 8> BOT_SETUP{661, 583, 562, 582, 350, 454, 570, 585};
+constexpr std::array<std::uint32_t, 1> START{0x10001EB};
+constexpr std::array<std::uint32_t, 3> MAIN{40, 329, 331}, DIFFICULTY{333, 334, 335}, PAUSE{362, 363, 364};
+constexpr std::array<std::uint32_t, 4> DOSSIER{640, 641, 642, 412};
+constexpr std::array<std::uint32_t, 7> CN_MENU{0x10002D4, 499, 638, 890, 409, 699, 500};
+constexpr std::array<std::uint32_t, 5> PLAYER_MODS{430, 589, 428, 590, 485};
+constexpr std::array<std::uint32_t, 5> ENVIRO_MODS{431, 427, 426, 808, 1465};
+constexpr std::array<std::uint32_t, 8> BOT_SETUP{661, 583, 562, 582, 350, 454, 570, 585};
+
+// A page whose row labels are a list of ids: row i takes entry min(i, n - 1)
+// (clamped) or entry i and id 0 past the end (bounded).
+struct IdList {
+    enum Rule : std::uint8_t { Other, Clamped, Bounded };
+    Rule rule = Other;
+    const std::uint32_t* ids = nullptr;
+    std::size_t count = 0;
+};
+
+template <std::size_t N>
+constexpr IdList id_list(IdList::Rule rule, const std::array<std::uint32_t, N>& ids) {
+    return {rule, ids.data(), N};
+}
+
+// Looked up by page rather than switched on: the labels of every row are
+// asked for every frame.
+constexpr std::array<IdList, PAGE_COUNT> ID_LISTS = [] {
+    std::array<IdList, PAGE_COUNT> lists{};
+    const auto set = [&](Page page, IdList list) { lists[static_cast<std::size_t>(page)] = list; };
+    set(Page::Start, id_list(IdList::Clamped, START));
+    set(Page::Main, id_list(IdList::Clamped, MAIN));
+    set(Page::Difficulty, id_list(IdList::Clamped, DIFFICULTY));
+    for (const Page page : {Page::MissionSelect, Page::Records, Page::Rewards})
+        set(page, id_list(IdList::Bounded, MISSION_LIST_NAMES));
+    set(Page::Dossier, id_list(IdList::Clamped, DOSSIER));
+    set(Page::Pause, id_list(IdList::Clamped, PAUSE));
+    set(Page::CnMenu, id_list(IdList::Clamped, CN_MENU));
+    set(Page::MpPlayerMods, id_list(IdList::Clamped, PLAYER_MODS));
+    set(Page::MpEnviroMods, id_list(IdList::Clamped, ENVIRO_MODS));
+    set(Page::MpBotSetup, id_list(IdList::Clamped, BOT_SETUP));
+    return lists;
+}();
+
+// The label id as a plain word: an optional returned through memory would
+// cost a stalled load on every row.
+std::uint32_t label_id_or_none(const MenuState& state, std::uint64_t i) {
+    const IdList& list = ID_LISTS[static_cast<std::size_t>(state.page) % PAGE_COUNT];
+    if (list.rule == IdList::Clamped) return list.ids[std::min<std::uint64_t>(i, list.count - 1)];
+    if (list.rule == IdList::Bounded) return i < list.count ? list.ids[i] : 0;
     switch (state.page) {
-        case Page::Start: return 0x10001EB;
-        case Page::Main: return clamped(MAIN, i);
-        case Page::Difficulty: return clamped(DIFFICULTY, i);
-        case Page::MissionSelect:
-        case Page::Records:
-        case Page::Rewards: return i < MISSION_LIST_NAMES.size() ? MISSION_LIST_NAMES[i] : 0;
-        case Page::Dossier: return clamped(DOSSIER, i);
         case Page::Gadgets: return i < GADGETS.size() ? GADGETS[i].name : 0;
         case Page::Weapons: return i == 0 ? OWN_WEAPON_LIST_NAME : i <= WEAPONS.size() ? WEAPONS[i - 1].name : 0;
-        case Page::Pause: return clamped(PAUSE, i);
-        case Page::CnMenu: return clamped(CN_MENU, i);
         case Page::MpJoin: {
             if (i >= state.local_players.size()) return 488;
             const LocalPlayer& p = state.local_players[i];
@@ -89,13 +117,18 @@ std::optional<std::uint32_t> menu_row_label_id(const MenuState& state, std::uint
         }
         case Page::MpMap: return i < MAPS.size() ? MAPS[i].name_id : 0;
         case Page::MpOptions: return i < OPTION_GROUPS.size() ? OPTION_GROUPS[i].name_id : 0;
+        case Page::MpBotChoose: return i <= MAX_SKIN ? CHARACTERS[i].name_id : 0;
         case Page::MpRules: return i == 0 ? 342 : state.mp_setup.scenario == 0x10 ? 979 : 588;
-        case Page::MpPlayerMods: return clamped(PLAYER_MODS, i);
-        case Page::MpEnviroMods: return clamped(ENVIRO_MODS, i);
-        case Page::MpBotChoose: return i <= MAX_SKIN ? character_name(i) : 0;
-        case Page::MpBotSetup: return clamped(BOT_SETUP, i);
-        default: return std::nullopt;
+        default: return NO_LABEL_ID;
     }
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> menu_row_label_id(const MenuState& state, std::uint64_t i) {
+    const std::uint32_t id = label_id_or_none(state, i);
+    if (id == NO_LABEL_ID) return std::nullopt;
+    return id;
 }
 
 std::string angle_bracket_id(std::uint32_t id) {
@@ -127,8 +160,34 @@ std::string menu_page_text_or(const TextTable* texts, std::uint32_t id, std::str
     return std::string(fallback);
 }
 
-std::string menu_row_label(const MenuState& state, const TextTable* texts, std::uint64_t i) {
-    if (const std::optional<std::uint32_t> id = menu_row_label_id(state, i)) return menu_label_text(texts, *id);
+namespace {
+
+constexpr std::size_t BOT_LABEL_ROOM = 64;
+
+// The pages whose rows `composed_row_label` labels; the other pages' rows
+// without a label id have none.
+constexpr std::uint64_t page_bit(Page page) { return std::uint64_t{1} << static_cast<unsigned>(page); }
+constexpr std::uint64_t COMPOSED_PAGES = page_bit(Page::Codename) | page_bit(Page::CnSelect) | page_bit(Page::Options) |
+                                         page_bit(Page::Results) | page_bit(Page::CnControls) |
+                                         page_bit(Page::CnAdvanced) | page_bit(Page::CnMp) | page_bit(Page::CnAv) |
+                                         page_bit(Page::MpSetup) | page_bit(Page::MpBots) | page_bit(Page::MpMode) |
+                                         page_bit(Page::MpHost);
+static_assert(PAGE_COUNT <= 64);
+
+// Appends what `menu_label_text` gives for the id, without a string of its own.
+void append_label_text(std::string& out, const TextTable* texts, std::uint32_t id) {
+    if (texts != nullptr)
+        if (const std::optional<std::string_view> text = texts->get(id)) {
+            out += *text;
+            return;
+        }
+    out += angle_bracket_id(id);
+}
+
+// The rows that are not labelled by a text id alone. Kept out of line: most
+// rows take the id's text, and this part's room on the stack would be paid
+// on every row.
+[[gnu::noinline]] std::string composed_row_label(const MenuState& state, const TextTable* texts, std::uint64_t i) {
     switch (state.page) {
         case Page::Codename:
         case Page::CnSelect:
@@ -159,12 +218,15 @@ std::string menu_row_label(const MenuState& state, const TextTable* texts, std::
             if (i == 0) return menu_label_text(texts, BOT_ROWS[0].name_id);
             const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(i, 4));
             const std::uint32_t state_text = state.mp_setup.bots[k - 1].enabled != 0 ? 385 : 386;
-            // "{} : {} {}" of the bot's name, the bot word and its state.
-            std::string label = menu_label_text(texts, BOT_ROWS[k].name_id);
+            // "{} : {} {}" of the bot's name, the bot word and its state,
+            // written into one string.
+            std::string label;
+            label.reserve(BOT_LABEL_ROOM);
+            append_label_text(label, texts, BOT_ROWS[k].name_id);
             label += " : ";
-            label += menu_label_text(texts, 661);
+            append_label_text(label, texts, 661);
             label += ' ';
-            label += menu_label_text(texts, state_text);
+            append_label_text(label, texts, state_text);
             return label;
         }
         case Page::MpMode: {
@@ -174,6 +236,17 @@ std::string menu_row_label(const MenuState& state, const TextTable* texts, std::
         case Page::MpHost: return i == 0 ? "Port" : "Start Listening";
         default: return {};
     }
+}
+
+}  // namespace
+
+std::string menu_row_label(const MenuState& state, const TextTable* texts, std::uint64_t i) {
+    const std::uint32_t id = label_id_or_none(state, i);
+    if (id == NO_LABEL_ID)
+        return (COMPOSED_PAGES & page_bit(state.page)) != 0 ? composed_row_label(state, texts, i) : std::string();
+    if (texts != nullptr)
+        if (const std::optional<std::string_view> text = texts->get(id)) return std::string(*text);
+    return angle_bracket_id(id);
 }
 
 std::string option_value_text(std::span<const OptionRow> rows, std::uint64_t i, const MenuState& state,

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -363,6 +364,23 @@ TEST(DrawList2d, LaysTextOutAsTheFontDoesWithShadowFirstAndScale) {
             EXPECT_EQ(items[i].colour, in_shadow ? *c.shadow : colour);
         }
     }
+}
+
+// A text of more glyphs than the short lines of the menus and the HUD: every
+// glyph is drawn where the font places it, the last one too.
+TEST(DrawList2d, LaysOutALongTextWhole) {
+    const HudFont font = test::kit_font(test::KIT_FONT_CHARS, {{'A', 'V', -2}});
+    std::string text;
+    for (int i = 0; i < 70; ++i) text += "AVb ";
+    const LaidOutText laid = font.layout(text, 0, 50);
+    ASSERT_EQ(laid.placements.size(), 210u);
+    DrawList2d list(sprites(), FOUR_THIRDS);
+    draw_text(list, ScreenAnchor::Left, font, 2, SHEET, text, 10, 50, true, WHITE, std::nullopt, 0.5f);
+    const std::vector<DecodedItem> items = drawn(std::move(list));
+    ASSERT_EQ(items.size(), laid.placements.size());
+    const float start = 10 - laid.width * 0.5f;
+    for (const std::size_t i : {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{209}})
+        EXPECT_NEAR(items[i].x, start + laid.placements[i].x * 0.5f, 1e-3) << i;
 }
 
 TEST(DrawList2d, DrawsHudTextOnTheTextSheetWithABlackShadow) {

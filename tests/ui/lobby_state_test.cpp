@@ -149,6 +149,31 @@ TEST(LobbyRows, TheArenaWithoutBotsListsOneRowPerBotAndTheCursorComesBack) {
     EXPECT_FALSE(lobby.handle_action(MenuAction::ButtonX));
 }
 
+
+// The roster the lobby page lists: the present slots of a range, in slot
+// order, the rows following them; a range past the last slot is cut there.
+TEST(LobbyRows, PresentSlotsOfARangeGiveThePlayerRowsInSlotOrder) {
+    LobbyState lobby = host_lobby();
+    for (const std::size_t s : {9u, 3u, 15u}) {
+        lobby.players[s].present = 1;
+        lobby.players[s].name = "p" + std::to_string(s);
+    }
+    lobby.players[5].name = "gone";  // a name without the present flag
+    const struct {
+        std::size_t first, end;
+        std::vector<std::size_t> slots;
+    } cases[] = {
+        {0, LOBBY_SLOTS, {0, 3, 9, 15}}, {1, LOBBY_SLOTS, {3, 9, 15}}, {4, 9, {}},
+        {4, 10, {9}},                    {0, 1000, {0, 3, 9, 15}},     {12, 2, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lobby.present_slots(c.first, c.end), c.slots) << c.first << ".." << c.end;
+    EXPECT_EQ(lobby.present_count(), 4u);
+
+    std::vector<std::uint64_t> player_rows;
+    for (const SetupRow& r : lobby.rows())
+        if (r.kind == SetupRowKind::Player) player_rows.push_back(r.number);
+    EXPECT_EQ(player_rows, (std::vector<std::uint64_t>{0, 3, 9, 15}));
+}
 TEST(LobbyStep, WrapsClampsAndGates) {
     struct Case {
         const char* name;

@@ -16,6 +16,8 @@
 #include "core/switches.hpp"
 #include "core/text.hpp"
 #include "ui/lobby_state.hpp"
+#include "ui/menu_state.hpp"
+#include "ui/row_labels.hpp"
 #include "ui/pointer.hpp"
 
 namespace gw::app {
@@ -71,6 +73,22 @@ void backspace(App& app, std::uint64_t count) {
     if (erased) app.apply_menu_actions();
 }
 
+// "[row] i text" for each row of the page the front end shows: the row
+// labels with the game's texts when the disc's text table is loaded, else
+// their ids in angle brackets; the online lobby's rows by their labels.
+void print_rows(App& app, std::string& log) {
+    ui::MenuState& m = *app.front_end;
+    const TextTable* texts = app.text_table ? &*app.text_table : nullptr;
+    if (m.page == ui::Page::MpOnlineLobby) {
+        const std::vector<ui::SetupRow> rows = m.lobby.rows();
+        const std::vector<std::string> labels = ui::LobbyState::row_labels(rows, texts);
+        for (std::size_t i = 0; i < labels.size(); ++i) log += fmt::format("[row] {} {}\n", i, labels[i]);
+        return;
+    }
+    const std::uint64_t count = ui::menu_row_count(m);
+    for (std::uint64_t i = 0; i < count; ++i) log += fmt::format("[row] {} {}\n", i, ui::menu_row_label(m, texts, i));
+}
+
 // Carries out one command; log lines of its own go to `log`.
 void execute(App& app, const ScriptCommand& cmd, std::string& log) {
     if (const auto input = command_input(cmd.name)) {
@@ -79,6 +97,8 @@ void execute(App& app, const ScriptCommand& cmd, std::string& log) {
         log += fmt::format("[spot] {}\n", save_screenshot(app));
     } else if (cmd.name == "lobby") {
         if (app.front_end) log += fmt::format("[lobby] {}\n", match_summary_line(app.front_end->lobby));
+    } else if (cmd.name == "rows") {
+        if (app.front_end) print_rows(app, log);
     } else if (cmd.name == "bksp") {
         backspace(app, cmd.count);
     } else if (cmd.name.starts_with("row=")) {

@@ -318,19 +318,50 @@ float HudFont::walk(std::string_view text, float x, OnGlyph&& on_glyph) const {
     return pen;
 }
 
+float HudFont::baseline() const {
+    return glyphs_.empty() ? 0.0f : wrapped_sum(glyphs_.front().y_offset, glyphs_.front().height);
+}
+
 LaidOutText HudFont::layout(std::string_view text, float x, float y) const {
     LaidOutText out;
-    const float baseline = glyphs_.empty() ? 0.0f : wrapped_sum(glyphs_.front().y_offset, glyphs_.front().height);
+    const float baseline_y = baseline();
     const float pen = walk(text, x, [&](std::size_t index, float at, std::size_t next) {
         if (out.placements.empty()) out.placements.reserve(text.size() - next + 1);
-        out.placements.push_back({index, at, (static_cast<float>(glyphs_[index].y_offset) + y) - baseline});
+        out.placements.push_back({index, at, (static_cast<float>(glyphs_[index].y_offset) + y) - baseline_y});
     });
     out.width = pen - x;
     return out;
 }
 
+std::size_t HudFont::layout_into(std::string_view text, float x, float y, std::span<GlyphPlacement> out,
+                                 float& width) const {
+    const float baseline_y = baseline();
+    std::size_t count = 0;
+    const float pen = walk(text, x, [&](std::size_t index, float at, std::size_t) {
+        if (count < out.size())
+            out[count] = {index, at, (static_cast<float>(glyphs_[index].y_offset) + y) - baseline_y};
+        ++count;
+    });
+    width = pen - x;
+    return count;
+}
+
 float HudFont::pen_after(std::string_view text, float x) const {
     return walk(text, x, [](std::size_t, float, std::size_t) {});
+}
+
+std::optional<InkEnds> HudFont::ink_ends(std::string_view text, float x) const {
+    InkEnds ends;
+    bool placed = false;
+    const float pen = walk(text, x, [&](std::size_t index, float at, std::size_t) {
+        if (!placed) ends.first_x = at;
+        placed = true;
+        ends.last_x = at;
+        ends.last_glyph = index;
+    });
+    if (!placed) return std::nullopt;
+    ends.width = pen - x;
+    return ends;
 }
 
 }  // namespace gw

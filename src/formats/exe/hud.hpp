@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,14 @@ struct LaidOutText {
     float width = 0;                         // the pen's final position minus the starting x
 };
 
+// The ends of a laid-out text: the first and the last placement's x, the
+// last placement's glyph, and the layout's width.
+struct InkEnds {
+    float first_x = 0, last_x = 0;
+    std::size_t last_glyph = 0;
+    float width = 0;
+};
+
 class HudFont {
 public:
     HudFont();
@@ -69,6 +78,15 @@ public:
     // same order (so to the bit), without placing anything: a line measured
     // word by word costs no more than laying it out once.
     float pen_after(std::string_view text, float x) const;
+    // The ends of `layout(text, x, y)`, by the same steps (so to the bit),
+    // without the placement list; none when no glyph is placed. What the
+    // menus measure before drawing a text, every frame.
+    std::optional<InkEnds> ink_ends(std::string_view text, float x) const;
+    // `layout(text, x, y)` into the caller's room: the placements that fit
+    // go into `out`; returns how many the layout has (more than `out` holds
+    // when it did not fit) and its width in `width`.
+    std::size_t layout_into(std::string_view text, float x, float y, std::span<GlyphPlacement> out,
+                            float& width) const;
     // The index of the first glyph drawing `code`, if any.
     std::optional<std::size_t> find_glyph(std::uint16_t code) const;
 
@@ -81,6 +99,8 @@ private:
     // character)` for each glyph placed; the final pen x.
     template <class OnGlyph>
     float walk(std::string_view text, float x, OnGlyph&& on_glyph) const;
+    // Where a placement's y is measured from: the first glyph's y offset plus its height.
+    float baseline() const;
 
     std::vector<Glyph> glyphs_;
     float line_gap_ = 0;

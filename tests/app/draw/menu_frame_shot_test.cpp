@@ -131,11 +131,57 @@ TEST(MenuFrameShot, APendingNoticeLaysTheMessageBoxOverThePage) {
     expect_near(at(boxed->rgba, below_panel), over(ui::menu_colour::BOX_DIM, backdrop_below));
 }
 
+// The help line "~V Scroll  ~A Select" of the Main page, measured here:
+// the arrow cap (17.6 wide) at 0, the run's ink 4.8 after it, 8 more after
+// the run's last glyph the "Enter" cap (its label's advance × 0.8 + 8),
+// the next run's ink 4.8 after that; the line's ink centred on x 256 of
+// the virtual screen, its caps' middle 6.0666666 above the baseline
+// (423.5 + 15) of the layout space. The first glyph of the cap's label, at
+// scale 0.8 on the cap's middle + 5.6, lies in the text colour over the
+// cap's fill over its frame (the text colour at 0.85 of its alpha).
+void expect_enter_cap(const HudFont& font, const test::DecodedPng& plain, const test::DecodedPng& shot) {
+    constexpr double ARROW_CAP = 17.6, GAP = 4.8, RUN_GAP = 8.0, LABEL_SCALE = 0.8;
+    const auto ink = [&](std::string_view run) {
+        const LaidOutText laid = font.layout(run, 0.0f, 0.0f);
+        const GlyphPlacement& last = laid.placements.back();
+        return std::array<double, 3>{laid.placements.front().x, last.x + static_cast<double>(font.glyphs()[last.glyph].width),
+                                     laid.width};
+    };
+    const auto [scroll_first, scroll_last, scroll_advance] = ink("Scroll  ");
+    const double scroll_pen = ARROW_CAP + GAP - scroll_first;
+    const double cap_left = std::max(scroll_pen + scroll_advance, scroll_pen + scroll_last + RUN_GAP);
+    const double label_advance = font.layout("Enter", 0.0f, 0.0f).width;
+    const double cap_width = label_advance * LABEL_SCALE + 8.0;
+    const auto [select_first, select_last, select_advance] = ink("Select");
+    const double ink_right = cap_left + cap_width + GAP - select_first + select_last;
+    ASSERT_LT(ink_right, 424.0);  // not shrunk
+    const double x0 = 256.0 - ink_right / 2.0;
+    const double middle = (423.5 + 15.0) * 448.0 / 480.0 - 6.0666666;
+
+    const double label_x = x0 + cap_left + (cap_width - label_advance * LABEL_SCALE) / 2.0;
+    const double label_y = middle + 5.6;
+    const LaidOutText laid = font.layout("Enter", 0.0f, static_cast<float>(label_y));
+    const GlyphPlacement& first = laid.placements.front();
+    const Glyph& glyph = font.glyphs()[first.glyph];
+    const double left = label_x + first.x * LABEL_SCALE, top = label_y + (first.y - label_y) * LABEL_SCALE;
+    const Pixel p = centre_pixel(left + glyph.width * LABEL_SCALE / 2.0, top + glyph.height * LABEL_SCALE / 2.0);
+    SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y);
+    render::Rgba frame = ui::menu_colour::TEXT;
+    frame.a *= 0.85f;
+    constexpr render::Rgba CAP_FILL{0.109375f, 0.078125f, 0.0625f, 0.875f};
+    constexpr render::Rgba CAP_TEXT{0.78125f, 0.703125f, 0.5703125f, 0.9921875f};
+    expect_near(at(shot.rgba, p), over(CAP_TEXT, over(CAP_FILL, over(frame, at(plain.rgba, p)))));
+    // Beside the label, inside the cap's border: the fill alone over the frame.
+    const Pixel fill = centre_pixel(x0 + cap_left + 2.5, middle);
+    expect_near(at(shot.rgba, fill), over(CAP_FILL, over(frame, at(plain.rgba, fill))));
+}
+
 // The Main page of the menu disc, whose backdrop texel is clear: the first
 // glyph of each of the three rows, worked out here from the disc's title
 // font, lies over its black shadow in the text colour on the cursor's row
 // and in the row orange on the others; so does the first glyph of the
-// cursor row's description, in the text colour.
+// cursor row's description, in the text colour, and the first glyph of the
+// help line's "Enter" cap.
 TEST(MenuFrameShot, TheMainPageShowsItsThreeRowsWithTheCursorRowLit) {
     if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
     const test::TempDir dir;
@@ -178,6 +224,9 @@ TEST(MenuFrameShot, TheMainPageShowsItsThreeRowsWithTheCursorRowLit) {
     const Pixel p = centre_pixel(256.0 - half + first.x + glyph.width / 2.0, first.y + glyph.height / 2.0);
     const render::Rgba shadow{0.0f, 0.0f, 0.0f, 0.9921875f};
     expect_near(at(main_page->rgba, p), over(ui::menu_colour::TEXT, over(shadow, at(plain->rgba, p))));
+
+    SCOPED_TRACE("the help line's Enter cap");
+    expect_enter_cap(body, *plain, *main_page);
 }
 
 // A disc of `parts` written into a fresh folder, the program's shot of its

@@ -16,6 +16,7 @@
 #include "app/frame/script_clock.hpp"
 #include "support/app/app_kit.hpp"
 #include "support/platform/scripted_gamepad.hpp"
+#include "support/ui/numbered_texts.hpp"
 
 namespace gw::app {
 namespace {
@@ -292,6 +293,28 @@ TEST(MenuScriptRun, LobbyPrintsTheLobbysSettings) {
               "pm=[2, 0] radar=1 env=[1, 0, 0, 4, 0] bots=[b2:c7/s-2/t1/a5/hp150 b14:c3/s1/t0/a0/hp100] "
               "players=[p0:Kade/c1/t0/r1 p15:Ann Lee/c4/t1/r0] focus=3\n"
               "[menu-script] +0 lobby -> page Some(1) net_tick 0\n");
+}
+
+// The rows a tester reads in the log: ids in angle brackets without the
+// disc's texts, the game's words with them; the online lobby by its labels.
+TEST(MenuScriptRun, RowsPrintsThePagesRowTexts) {
+    ScriptKit k(ui::Page::Codename);
+    k.kit.app.front_end->profile_names = {"Ann"};
+    EXPECT_EQ(k.frame("0:rows", 0),
+              "[row] 0 <0x29b>\n[row] 1 <0x10002ff>\n[row] 2 Ann\n"
+              "[menu-script] +0 rows -> page Some(2) net_tick 0\n");
+
+    k.kit.app.text_table = test::numbered_texts(1000, {{40, "New Game"}});
+    k.kit.app.front_end->page = ui::Page::Main;
+    k.index = 0;
+    EXPECT_EQ(k.frame("0:rows", 0), "[row] 0 New Game\n[row] 1 text 329\n[row] 2 text 331\n"
+                                    "[menu-script] +0 rows -> page Some(1) net_tick 0\n");
+
+    k.kit.app.front_end->page = ui::Page::MpOnlineLobby;
+    k.index = 0;
+    const std::string log = k.frame("0:rows", 0);
+    EXPECT_TRUE(log.starts_with("[row] 0 text 981\n[row] 1 text 980\n")) << log;
+    EXPECT_NE(log.find("[row] 44 Player\n[row] 45 Start Match\n[menu-script]"), std::string::npos) << log;
 }
 
 TEST(GamepadMenu, OneInputPerFrameFromNewPresses) {

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +63,7 @@ TEST(HudFontLayout, PlacesKernsAndSkipsCharacters) {
     const Row rows[] = {
         {"empty", "", {}, 0},
         {"one blank", " ", {}, 5},
+        {"leading blank", " A", {{0, 105, 38}}, 17},
         {"kerned pair", "AV", av, 19},
         {"blank between", "A V", {{0, 100, 38}, {1, 117, 40}}, 26},
         {"missing letter between", "AxV", av, 19},
@@ -72,8 +77,30 @@ TEST(HudFontLayout, PlacesKernsAndSkipsCharacters) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         expect_layout(font.layout(row.text, 100, 50), row.placements, row.width);
-        // The pen alone ends where the layout's does.
+        // The pen alone ends where the layout's does, and the ends alone are
+        // the layout's first and last placements.
         EXPECT_EQ(font.pen_after(row.text, 100), 100 + row.width);
+        // Laid out into room of its own, whole or (room for one) cut short.
+        std::array<GlyphPlacement, 8> room{};
+        float width = -1;
+        for (const std::size_t size : {room.size(), std::size_t{1}}) {
+            const std::size_t count = font.layout_into(row.text, 100, 50, std::span(room.data(), size), width);
+            EXPECT_EQ(count, row.placements.size());
+            EXPECT_EQ(width, row.width);
+            LaidOutText into;
+            into.placements.assign(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(std::min(count, size)));
+            into.width = width;
+            const std::vector<Placed> kept(row.placements.begin(),
+                                           row.placements.begin() + static_cast<std::ptrdiff_t>(std::min(count, size)));
+            expect_layout(into, kept, row.width);
+        }
+        const std::optional<InkEnds> ends = font.ink_ends(row.text, 100);
+        ASSERT_EQ(ends.has_value(), !row.placements.empty());
+        if (!ends) continue;
+        EXPECT_EQ(ends->first_x, row.placements.front().x);
+        EXPECT_EQ(ends->last_x, row.placements.back().x);
+        EXPECT_EQ(ends->last_glyph, row.placements.back().glyph);
+        EXPECT_EQ(ends->width, row.width);
     }
 }
 
