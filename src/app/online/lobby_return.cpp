@@ -45,6 +45,9 @@ void App::return_to_lobby(std::string_view message) {
     handover_record.reset();
     late_join_swap.reset();
     resyncing = false;
+    // The match's desync check ends with it: a result or a time-out that
+    // arrives later belongs to no match.
+    desync = DesyncCheck{};
     const std::optional<ui::OnlineEntry> entry = online_entry_of(std::exchange(rejoin_target, std::nullopt));
 
     const bool level_in_play = scene && level_id != ui::FRONT_END_LEVEL && level_id != 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -70,6 +72,14 @@ void desync_exchange(App& app) {
 template <class Stored>
 bool takes_peer_message(const DesyncCheck& c, const std::optional<Stored>& stored, std::uint8_t slot) {
     return !stored && (!c.peer_slot || *c.peer_slot == slot);
+}
+
+// The notice of a host's loss: a desync the player was told of and whose
+// lobby return waits for the peers goes first, as its line names the
+// report; the host leaving is then only the desync's end on its side.
+std::string lobby_notice(App& app, std::string_view reason) {
+    if (app.desync.told) return std::exchange(app.desync.told, std::nullopt)->notice;
+    return std::string(reason);
 }
 
 void state_desync(App& app, const net::StateDesync& e) {
@@ -255,9 +265,9 @@ void match_event(App& app, net::MpEvent& event) {
                 c.peer_components = PeerComponents{e.components.tick, e.components.hashes, e.slot};
                 desync_exchange(app);
             } else if constexpr (std::is_same_v<E, net::LostConnection>) {
-                app.return_to_lobby("Lost the connection to the host");
+                app.return_to_lobby(lobby_notice(app, "Lost the connection to the host"));
             } else if constexpr (std::is_same_v<E, net::HostLeft>) {
-                app.return_to_lobby("The host left the match");
+                app.return_to_lobby(lobby_notice(app, "The host left the match"));
             } else if constexpr (std::is_same_v<E, net::Refused>) {
                 app.return_to_lobby("Refused: a different build or the match is full");
             } else if constexpr (std::is_same_v<E, net::ServingRunLog>) {

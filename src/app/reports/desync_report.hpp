@@ -17,12 +17,20 @@
 #include "app/reports/desync.hpp"
 #include "app/reports/match_log.hpp"
 #include "app/reports/report_archive.hpp"
+#include "net/session_config.hpp"
 
 namespace gw::app {
 
 struct App;
 
 inline constexpr auto DESYNC_EXCHANGE_LIMIT = std::chrono::seconds(3);
+// How long a told desync keeps the match for a peer still in it: as long as
+// the peer's session waits for a repair before it calls the desync
+// unrepaired, then the exchange's own limit. A host only learns that its
+// diverged joiner is beyond repair from that wait, and a joiner that left
+// before it ends would cancel it, leaving the host without a report.
+inline constexpr auto DESYNC_PEER_WAIT =
+    std::chrono::milliseconds(net::SessionConfig{}.peer_timeout_ms) + DESYNC_EXCHANGE_LIMIT;
 
 // The report's id and its five entries, in archive order.
 struct DesyncReport {
@@ -46,11 +54,12 @@ DesyncReport write_desync_report(const DesyncResult& result, std::uint32_t level
 
 // One frame of a desync the resync did not repair: the report once the
 // checker has the result of the examined tick, the time-out notice after
-// 3 seconds without one.
+// 3 seconds without one; then, once no peer is left in the match or
+// `DESYNC_PEER_WAIT` has passed, the lobby return with that notice.
 void desync_step(App& app);
 
-// Files the report of `result` and sends the player back to the lobby with
-// the outcome.
+// Files the report of `result`; the player's notice tells the outcome and
+// waits for the lobby return.
 void file_desync_report(App& app, const DesyncResult& result);
 
 }  // namespace gw::app
