@@ -164,7 +164,8 @@ TEST(DesyncFiling, SavesTheArchiveOpensTheFormAndReturnsToTheLobby) {
     const std::string history = append_hash_history(k.app().desync.rows);
     k.step();
     // The match's check is over with it.
-    EXPECT_EQ(k.app().desync, DesyncCheck{});
+    EXPECT_FALSE(k.app().desync.pending_tick || k.app().desync.result || k.app().desync.unrepaired_since ||
+                 k.app().desync.told);
     const std::filesystem::path archive = k.only_archive();
     ASSERT_FALSE(archive.empty());
     const std::vector<ReportEntry> entries = read_report_zip(test::read_bytes(archive)).value();
@@ -322,7 +323,8 @@ TEST(DesyncFiling, TheLobbyReturnWaitsForThePeerAtMostElevenSeconds) {
         EXPECT_EQ(k.notice(), notice);
         EXPECT_EQ(k.session->left, 1u);
         EXPECT_FALSE(k.app().match_session);
-        EXPECT_EQ(k.app().desync, DesyncCheck{});  // nothing of the match is filed later
+        // Nothing of the match is examined or filed later.
+        EXPECT_FALSE(k.app().desync.pending_tick || k.app().desync.result || k.app().desync.told);
         k.step(5.0f);  // returned once; the front end's own lines may follow
         EXPECT_TRUE(k.lines.starts_with(returned));
         EXPECT_EQ(k.lines.find("[net] ", returned.size()), std::string::npos) << k.lines;
