@@ -14,6 +14,7 @@
 #include "app/frame/level_audio.hpp"
 #include "app/frame/level_start.hpp"
 #include "app/online/net_settings.hpp"
+#include "app/reports/desync_report.hpp"
 #include "core/diag.hpp"
 #include "core/text.hpp"
 #include "net/session_config.hpp"
@@ -74,14 +75,6 @@ bool takes_peer_message(const DesyncCheck& c, const std::optional<Stored>& store
     return !stored && (!c.peer_slot || *c.peer_slot == slot);
 }
 
-// The notice of a host's loss: a desync the player was told of and whose
-// lobby return waits for the peers goes first, as its line names the
-// report; the host leaving is then only the desync's end on its side.
-std::string lobby_notice(App& app, std::string_view reason) {
-    if (app.desync.told) return std::exchange(app.desync.told, std::nullopt)->notice;
-    return std::string(reason);
-}
-
 void state_desync(App& app, const net::StateDesync& e) {
     diag_text(fmt::format("[net] state desync at tick {}: local {:016x} remote {:016x} \u2014 resyncing "
                           "(the diverged machine replays the host's log)\n",
@@ -89,6 +82,7 @@ void state_desync(App& app, const net::StateDesync& e) {
     app.reports.mark_desync(e.tick);
     app.resyncing = true;
     DesyncCheck& c = app.desync;
+    c.last_mismatch = app.monotonic_clock();
     // A resync that does not repair the state finds the next hashed tick
     // differing too: the first one stays the one the exchange reports on.
     if (!c.pending_tick) c.pending_tick = e.tick;
@@ -244,9 +238,11 @@ void match_event(App& app, net::MpEvent& event) {
                 match_starting(app, e);
             } else if constexpr (std::is_same_v<E, net::PlayerGone>) {
                 const std::optional<std::uint8_t> slot = checked_slot(e.slot, "player-gone");
-                if (slot)
+                if (slot) {
                     diag_text(fmt::format("[net] player {} {} \u2014 the match runs on with NEUTRAL inputs\n",
                                           *slot + 1, gone_text(e.how)));
+                    desync_peer_gone(app, *slot);
+                }
             } else if constexpr (std::is_same_v<E, net::StateDesync>) {
                 state_desync(app, e);
             } else if constexpr (std::is_same_v<E, net::DesyncDetected>) {
@@ -265,9 +261,9 @@ void match_event(App& app, net::MpEvent& event) {
                 c.peer_components = PeerComponents{e.components.tick, e.components.hashes, e.slot};
                 desync_exchange(app);
             } else if constexpr (std::is_same_v<E, net::LostConnection>) {
-                app.return_to_lobby(lobby_notice(app, "Lost the connection to the host"));
+                app.return_to_lobby(desync_lobby_notice(app, "Lost the connection to the host"));
             } else if constexpr (std::is_same_v<E, net::HostLeft>) {
-                app.return_to_lobby(lobby_notice(app, "The host left the match"));
+                app.return_to_lobby(desync_lobby_notice(app, "The host left the match"));
             } else if constexpr (std::is_same_v<E, net::Refused>) {
                 app.return_to_lobby("Refused: a different build or the match is full");
             } else if constexpr (std::is_same_v<E, net::ServingRunLog>) {

@@ -132,10 +132,11 @@ struct DesyncCheck {
     std::optional<std::chrono::steady_clock::time_point> unrepaired_since;
     // A desync the player was told of: the notice the lobby return carries
     // and when it was told. The return waits until no peer is left in the
-    // match or a while has passed, because a peer files its own report from
-    // this machine's answers, and only once its session has given up on a
-    // repair.
+    // match or a while has passed, so that the peer, which files its own
+    // report from this machine's answers, has them.
     std::optional<ToldDesync> told;
+    // When the last state mismatch of the match was reported.
+    std::optional<std::chrono::steady_clock::time_point> last_mismatch;
     bool operator==(const DesyncCheck&) const = default;
 };
 

@@ -58,6 +58,13 @@ bool peer_waits(const App& app) {
     return !session->has_left() && !net::connected_slots(*session, 0, net::SLOT_COUNT).empty();
 }
 
+// A desync this machine has not told of whose last mismatch is recent.
+bool desync_stands(const App& app) {
+    const DesyncCheck& c = app.desync;
+    return c.pending_tick && !c.told && c.last_mismatch &&
+           app.monotonic_clock() - *c.last_mismatch <= DESYNC_PEER_WAIT;
+}
+
 }  // namespace
 
 std::string desync_component_table(const ComponentValues& local, const ComponentValues& peer) {
@@ -164,6 +171,23 @@ void file_desync_report(App& app, const DesyncResult& result) {
     }
     diag_text(fmt::format("[net] {}\n", text));
     tell_desync(app, desync_notice(result.tick, text));
+}
+
+void desync_peer_gone(App& app, std::uint8_t slot) {
+    DesyncCheck& c = app.desync;
+    if (!desync_stands(app) || (c.peer_slot && *c.peer_slot != slot)) return;
+    if (!c.unrepaired_since) c.unrepaired_since = app.monotonic_clock();
+}
+
+std::string desync_lobby_notice(App& app, std::string_view reason) {
+    DesyncCheck& c = app.desync;
+    if (!c.told && desync_stands(app) && c.result && c.result->tick == *c.pending_tick) {
+        const DesyncResult result = *std::exchange(c.result, std::nullopt);
+        c.unrepaired_since.reset();
+        file_desync_report(app, result);
+    }
+    if (c.told) return std::exchange(c.told, std::nullopt)->notice;
+    return std::string(reason);
 }
 
 }  // namespace gw::app

@@ -12,25 +12,22 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/reports/desync.hpp"
 #include "app/reports/match_log.hpp"
 #include "app/reports/report_archive.hpp"
-#include "net/session_config.hpp"
 
 namespace gw::app {
 
 struct App;
 
 inline constexpr auto DESYNC_EXCHANGE_LIMIT = std::chrono::seconds(3);
-// How long a told desync keeps the match for a peer still in it: as long as
-// the peer's session waits for a repair before it calls the desync
-// unrepaired, then the exchange's own limit. A host only learns that its
-// diverged joiner is beyond repair from that wait, and a joiner that left
-// before it ends would cancel it, leaving the host without a report.
-inline constexpr auto DESYNC_PEER_WAIT =
-    std::chrono::milliseconds(net::SessionConfig{}.peer_timeout_ms) + DESYNC_EXCHANGE_LIMIT;
+// How long a told desync keeps the match for a peer still in it: its last
+// answers get through, and the peer, which files once this machine has
+// gone, has them. A mismatch this recent also means the desync still stands.
+inline constexpr auto DESYNC_PEER_WAIT = DESYNC_EXCHANGE_LIMIT;
 
 // The report's id and its five entries, in archive order.
 struct DesyncReport {
@@ -61,5 +58,14 @@ void desync_step(App& app);
 // Files the report of `result`; the player's notice tells the outcome and
 // waits for the lobby return.
 void file_desync_report(App& app, const DesyncResult& result);
+
+// The peer of a desync that still stands went (`slot`; the host: 0): no
+// resync can repair it now, so the report is filed without waiting for the
+// session to say so.
+void desync_peer_gone(App& app, std::uint8_t slot);
+// The notice of a lobby return for `reason`: a told desync's goes first, and
+// a standing desync whose result is in is filed first, as its line names
+// the report; the peer going is then only the desync's end on its side.
+std::string desync_lobby_notice(App& app, std::string_view reason);
 
 }  // namespace gw::app

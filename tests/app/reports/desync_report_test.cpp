@@ -286,16 +286,15 @@ TEST(DesyncFiling, WaitsForTheResyncsOutcomeAndTimesOutAfterThreeSeconds) {
 
 // With a peer still in the match the lobby return waits, as the peer files
 // its own report from this machine's answers: until the peer is gone, the
-// host's leave arrives, or the peer's session has given up on a repair and
-// its exchange had its time (11 s). The notice stays the desync's.
-TEST(DesyncFiling, TheLobbyReturnWaitsForThePeerAtMostElevenSeconds) {
+// host's leave arrives, or 3 seconds have passed. The notice stays the desync's.
+TEST(DesyncFiling, TheLobbyReturnWaitsForThePeerAtMostThreeSeconds) {
     enum class End { PeerGone, HostLeft, WaitOver };
     struct Row {
         const char* what;
         End end;
     };
     for (const Row& r : {Row{"the peer goes", End::PeerGone}, Row{"the host leaves", End::HostLeft},
-                         Row{"11 s pass", End::WaitOver}}) {
+                         Row{"3 s pass", End::WaitOver}}) {
         SCOPED_TRACE(r.what);
         DesyncKit k;
         k.session->peer_slots = {0};
@@ -328,6 +327,50 @@ TEST(DesyncFiling, TheLobbyReturnWaitsForThePeerAtMostElevenSeconds) {
         k.step(5.0f);  // returned once; the front end's own lines may follow
         EXPECT_TRUE(k.lines.starts_with(returned));
         EXPECT_EQ(k.lines.find("[net] ", returned.size()), std::string::npos) << k.lines;
+    }
+}
+
+// The peer of a standing desync going settles it, as no resync can repair
+// it now: the host files when its joiner leaves, the joiner when its host
+// does, each before the lobby return. A desync whose last mismatch is older
+// was repaired: the joiner leaving then files nothing.
+TEST(DesyncFiling, ThePeerGoingFilesAStandingDesync) {
+    struct Row {
+        const char* what;
+        net::MpEvent event;
+        float mismatch_age;  // seconds
+        bool files;
+    };
+    const Row rows[] = {
+        {"the joiner leaves", net::PlayerGone{1, net::GoneHow::Left}, 0.5f, true},
+        {"the host leaves", net::HostLeft{}, 0.5f, true},
+        {"a repaired desync's joiner leaves", net::PlayerGone{1, net::GoneHow::Left}, 10.0f, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        DesyncKit k;
+        DesyncCheck& c = k.app().desync;
+        c.unrepaired_since.reset();  // the session has not given up on a repair
+        c.peer_slot = 1;
+        c.last_mismatch = k.kit.clock_now -
+                          std::chrono::duration_cast<Instant::duration>(std::chrono::duration<float>(r.mismatch_age));
+        k.session->pumps.push_back({r.event});
+        k.step();
+        if (!r.files) {
+            EXPECT_FALSE(std::filesystem::exists(reports_folder(k.dir.path())));
+            EXPECT_EQ(k.notice(), "");
+            EXPECT_EQ(k.session->left, 0u);
+            continue;
+        }
+        ASSERT_FALSE(k.only_archive().empty());
+        const std::size_t at = k.lines.find("[net] " + MESSAGE + " \u2014 report ");
+        ASSERT_NE(at, std::string::npos) << k.lines;
+        const std::string report_line = k.lines.substr(at + 6, k.lines.find('\n', at) - at - 6);
+        const std::string notice = fmt::format("State desync at tick 900\n{}\nReturning to the lobby", report_line);
+        EXPECT_NE(k.lines.find("[net] " + notice + "\n"), std::string::npos) << k.lines;
+        EXPECT_EQ(k.lines.find("The host left the match"), std::string::npos) << k.lines;
+        EXPECT_EQ(k.notice(), notice);
+        EXPECT_EQ(k.session->left, 1u);
     }
 }
 
