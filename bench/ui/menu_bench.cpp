@@ -3,8 +3,9 @@
 // when a single mission is open (the search goes round all twelve). The
 // help line of six tokens against its text runs drawn alone, as a report
 // the menu frame with a three-line message box, and the Pause page's
-// objectives, the credits roll, and the Weapons and CnAv pages each against
-// the submission of the same items built beforehand.
+// objectives, the credits roll, the Weapons and CnAv pages and the online
+// lobby (its settings list and a full roster) each against the submission of
+// the same items built beforehand.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "support/render/draw_list_kit.hpp"
 #include "support/ui/numbered_texts.hpp"
 #include "ui/credits.hpp"
+#include "ui/lobby_state.hpp"
 #include "ui/menu_draw.hpp"
 #include "ui/menu_input.hpp"
 #include "ui/menu_pieces.hpp"
@@ -215,6 +217,34 @@ void BM_DrawMenuCnAv(benchmark::State& s) { draw_page_frame(s, list_page(Page::C
 BENCHMARK(BM_DrawMenuCnAv);
 void BM_SubmitCnAvPrebuilt(benchmark::State& s) { submit_page_items(s, list_page(Page::CnAv, 4), &page_texts()); }
 BENCHMARK(BM_SubmitCnAvPrebuilt);
+
+// The online lobby hosted here with a full roster of sixteen, every bot
+// playing, the cursor on the thirtieth settings row.
+MenuState online_lobby() {
+    MenuState menu = MenuState::reset(false);
+    menu.page = Page::MpOnlineLobby;
+    menu.hosting = 1;
+    menu.view_height = 720.0f;
+    LobbyState& lobby = menu.lobby;
+    lobby.is_host = 1;
+    lobby.map = MAPS[0].id;
+    lobby.scenario = SCENARIOS[1].word;
+    for (std::size_t s = 0; s < LOBBY_SLOTS; ++s) {
+        lobby.players[s] = LobbyPlayer{"Player " + std::to_string(s + 1), static_cast<std::uint32_t>(s % SKIN_COUNT),
+                                       0, 30 + static_cast<std::uint32_t>(s), 1, 1};
+    }
+    for (LobbyBot& bot : lobby.bots) bot.enabled = 1;
+    lobby.cursor = 29;
+    return menu;
+}
+void BM_DrawMenuOnlineLobby(benchmark::State& s) {
+    MenuState menu = online_lobby();
+    s.counters["rows"] = static_cast<double>(menu.lobby.row_count());
+    draw_page_frame(s, std::move(menu), &page_texts());
+}
+BENCHMARK(BM_DrawMenuOnlineLobby);
+void BM_SubmitOnlineLobbyPrebuilt(benchmark::State& s) { submit_page_items(s, online_lobby(), &page_texts()); }
+BENCHMARK(BM_SubmitOnlineLobbyPrebuilt);
 
 }  // namespace
 }  // namespace gw::ui

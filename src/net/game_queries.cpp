@@ -153,6 +153,13 @@ void UdpSession::record_state_hash(std::uint32_t t, std::uint64_t hash) {
     broadcast(StateHashMessage{t, hash, previous.tick, previous.hash});
 }
 
+std::optional<std::string> UdpSession::join_code() const {
+    if (lobby_host_ && lobby_host_->code && core_.now_ms <= lobby_host_->code_expires_ms) return lobby_host_->code;
+    if (std::optional<std::string> code = current_short_code(registration_, core_.now_ms)) return code;
+    if (host_reach_) return host_reach_->info().code;
+    return std::nullopt;
+}
+
 NetStats UdpSession::net_stats() const {
     NetStats stats;
     const auto count = [&stats](const PeerRecord& peer) {

@@ -12,8 +12,7 @@
 namespace gw::net {
 
 namespace {
-// How often and how long the match start message is sent again.
-constexpr std::uint64_t MATCH_START_REPEAT_MS = 67;
+// How long the match start message is sent again.
 constexpr std::uint64_t MATCH_START_WINDOW_MS = 2000;
 constexpr std::uint32_t FIRST_EVALUATION_TICK = 30;
 
@@ -85,6 +84,14 @@ std::expected<void, std::string> UdpSession::host(std::uint16_t port) {
     std::expected<NetSocket, IoError> endpoint = NetSocket::bind(fmt::format("0.0.0.0:{}", port));
     if (!endpoint) return std::unexpected(fmt::format("bind {}: {}", port, endpoint.error().text));
     take_role(host_core(std::move(*endpoint)), true);
+    // A new hosting registers afresh and lists itself on its first poll; the
+    // next registration time stays, against a clock that starts again.
+    registration_.reset();
+    lobby_host_.reset();
+    next_listing_ms_ = 0;
+    lobby_list_state_.reset();
+    server_lookup_.reset();
+    code_lookup_.reset();
     if (reach_settings_) {
         // The wall clock in nanoseconds seeds the STUN transaction ids; a
         // clock before 1970 reads 0 and gives 1.
@@ -106,6 +113,9 @@ std::expected<void, std::string> UdpSession::open_client(const SocketAddress& ad
     std::expected<NetSocket, IoError> endpoint = NetSocket::bind("0.0.0.0:0");
     if (!endpoint) return std::unexpected(endpoint.error().text);
     take_role(SessionCore::create_client(std::move(*endpoint), SessionConfig::defaults(), address), false);
+    // A dial ends any look-up still running.
+    server_lookup_.reset();
+    code_lookup_.reset();
     return {};
 }
 

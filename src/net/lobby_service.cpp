@@ -156,8 +156,8 @@ PendingRequest LobbyService::start_request(LobbyRequest request) const {
     auto [sender, receiver] = platform::make_channel<LobbyOutcome>();
     // The worker owns copies of all it uses, so it may outlive the service and the state.
     const bool started = platform::spawn_detached(
-        "gw-cloud", [service = *this, request = std::move(request), sender = std::move(sender)]() mutable {
-            sender.send(service.run_request(request));
+        "gw-cloud", [service = *this, request = std::move(request), out = std::move(sender)]() mutable {
+            out.send(service.run_request(request));
         });
     if (!started) fatal_error("spawn the cloud request thread", "the system could not start a thread");
     return std::move(receiver);
@@ -209,6 +209,12 @@ void LobbyService::list(LobbyListState& state, std::uint64_t now_ms) const {
 
 void LobbyService::lookup_code(CodeLookupState& state) const {
     if (state.outcome) return;
+    // The code becomes part of the request's path: anything but a short code
+    // is refused unasked, so no other path of the service can be reached.
+    if (!is_short_code(state.code)) {
+        state.outcome = std::unexpected(CodeLookupError::CodeUnknown);
+        return;
+    }
     if (!state.pending) {
         state.pending = start_request({lobby_code_url(state.base_url, state.code), std::nullopt, "GET", REQUEST_SECONDS});
         return;

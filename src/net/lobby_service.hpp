@@ -108,6 +108,8 @@ public:
     // One DELETE, the first time only; the state sends nothing afterwards.
     void withdraw(LobbyHostState& state) const;
     void list(LobbyListState& state, std::uint64_t now_ms) const;
+    // A code that is not four characters of the short-code alphabet is
+    // refused as unknown without a request.
     void lookup_code(CodeLookupState& state) const;
 
 private:

@@ -155,7 +155,8 @@ HostReach::HostReach(ReachSettings settings, std::uint16_t port, std::uint64_t s
       port_(port),
       shared_(std::move(shared)),
       clients_(std::move(clients)),
-      seed_(seed) {}
+      seed_(seed),
+      token_state_(seed) {}
 
 HostReach::~HostReach() { remove_mapping(); }
 
@@ -203,6 +204,7 @@ void HostReach::step(std::uint64_t now, const ReachSend& send) {
         next_renewal_ = now + REACH_RENEWAL_MS;
         start_renewal();
     }
+    probe_step(now, send);
 }
 
 void HostReach::start_renewal() {
@@ -247,9 +249,6 @@ std::unique_ptr<JoinReach> JoinReach::create(std::string_view target, const Reac
     return std::make_unique<JoinReach>(target, seed, spawn_net_worker(0, std::move(worker)));
 }
 
-JoinReach::JoinReach(std::string_view target, std::uint64_t seed, std::shared_ptr<ReachShared> shared)
-    : shared_(std::move(shared)), seed_(seed), host_address_(SocketAddress::parse(target)) {}
-
 void JoinReach::step(std::uint64_t now, const ReachSend& send) {
     if (!stun_) stun_ = table_when_published(*shared_, seed_);
     if (!stun_) return;
@@ -257,6 +256,7 @@ void JoinReach::step(std::uint64_t now, const ReachSend& send) {
     const auto mapped = stun_->mapped_addresses();
     public_endpoint_ = mapped.empty() ? std::nullopt
                                       : std::optional(mapped_endpoint(mapped.front().first, mapped.front().second));
+    probe_step(now, send);
 }
 
 }  // namespace gw::net

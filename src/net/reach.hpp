@@ -20,8 +20,10 @@
 #include <variant>
 #include <vector>
 
+#include "net/join_code.hpp"
 #include "net/natpmp.hpp"
 #include "net/net_settings.hpp"
+#include "net/reach_probes.hpp"
 #include "net/stun.hpp"
 #include "net/upnp.hpp"
 #include "platform/socket.hpp"
@@ -31,8 +33,6 @@ namespace gw::net {
 inline constexpr std::uint32_t REACH_LEASE_SECS = 3600;
 inline constexpr std::uint64_t REACH_RENEWAL_MS = 1'800'000;
 inline constexpr std::chrono::nanoseconds REACH_SECOND_SEARCH{300'000'000};
-
-enum class ReachKind : std::uint8_t { open_upnp = 0, open_natpmp = 1, checking = 2, public_only = 4, no_public = 5 };
 
 struct MapOutcome {
     struct ByUpnp {
@@ -118,6 +118,17 @@ public:
     void step(std::uint64_t now, const ReachSend& send);
     void remove_mapping();
 
+    // Punches toward the address of a join code or of an "a.b.c.d:port"
+    // text; a target already there for that address starts afresh.
+    std::expected<platform::SocketAddress, JoinCodeError> add_punch_target(std::string_view text);
+    // Takes a datagram that did not decode as a match datagram when it is
+    // this state's: a punch target's answer, a joiner's search, a STUN
+    // answer or a stray punch.
+    bool classify(const platform::SocketAddress& from, std::span<const std::uint8_t> bytes);
+    HostReachInfo info() const;
+    const std::vector<PunchTarget>& punch_targets() const { return targets_; }
+    const std::vector<QueuedReply>& queued_replies() const { return replies_; }
+
     const std::optional<MapOutcome>& outcome() const { return outcome_; }
     StunTable* stun() { return stun_ ? &*stun_ : nullptr; }
     const std::optional<platform::SocketAddress>& public_endpoint() const { return public_endpoint_; }
@@ -131,6 +142,7 @@ public:
 private:
     void take_outcome(std::uint64_t now);
     void start_renewal();
+    void probe_step(std::uint64_t now, const ReachSend& send);
 
     ReachSettings settings_;
     std::uint16_t port_ = 0;
@@ -146,6 +158,9 @@ private:
     bool renewal_armed_ = false;
     std::uint64_t next_renewal_ = 0;
     std::uint64_t seed_ = 0;
+    std::uint64_t token_state_ = 0;  // the punch tokens' generator, from the seed
+    std::vector<PunchTarget> targets_;
+    std::vector<QueuedReply> replies_;
     // Set while a renewal thread runs, so a slow router never collects a
     // second one; the thread clears it.
     std::shared_ptr<std::atomic<bool>> renewing_ = std::make_shared<std::atomic<bool>>(false);
@@ -159,18 +174,49 @@ public:
     JoinReach(std::string_view target, std::uint64_t seed, std::shared_ptr<ReachShared> shared);
 
     void step(std::uint64_t now, const ReachSend& send);
+    // Takes the host's answer to this record's search, and STUN answers.
+    bool classify(const platform::SocketAddress& from, std::span<const std::uint8_t> bytes);
+    JoinReachInfo info(std::uint64_t now) const;
 
     StunTable* stun() { return stun_ ? &*stun_ : nullptr; }
     const std::optional<platform::SocketAddress>& public_endpoint() const { return public_endpoint_; }
-    // The host's address when the target names one as "a.b.c.d:port".
+    // The host's public address when the target is an address or a join code.
     const std::optional<platform::SocketAddress>& host_address() const { return host_address_; }
+    std::uint64_t token() const { return seed_; }
+    // The host's LAN address, when a look-up gave one; searched as well.
+    void set_host_lan(const platform::SocketAddress& address) { host_lan_ = address; }
+    const std::optional<platform::SocketAddress>& host_lan() const { return host_lan_; }
+    // Where the host answered the search from.
+    const std::optional<platform::SocketAddress>& answering() const { return answering_; }
+    std::uint32_t bursts() const { return bursts_; }
+    // The re-dial toward the answering address happens once per record.
+    bool redial_done() const { return redial_done_; }
+    void mark_redial_done() { redial_done_ = true; }
 
 private:
+    void probe_step(std::uint64_t now, const ReachSend& send);
+
     std::shared_ptr<ReachShared> shared_;
     std::optional<StunTable> stun_;
     std::uint64_t seed_ = 0;
     std::optional<platform::SocketAddress> host_address_;
+    std::uint8_t host_flags_ = 0;
     std::optional<platform::SocketAddress> public_endpoint_;
+    std::optional<platform::SocketAddress> host_lan_;
+    std::optional<platform::SocketAddress> answering_;
+    std::uint32_t bursts_ = 0;
+    std::uint64_t next_burst_ms_ = 0;
+    bool redial_done_ = false;
 };
+
+// The poll's offer of the datagrams it set aside: each to the host's
+// responder first, then to the joiner's probe (either may be absent).
+template <class Datagrams>
+void classify_set_aside(HostReach* host, JoinReach* join, const Datagrams& datagrams) {
+    for (const auto& datagram : datagrams) {
+        if (host != nullptr && host->classify(datagram.from, datagram.bytes)) continue;
+        if (join != nullptr) (void)join->classify(datagram.from, datagram.bytes);
+    }
+}
 
 }  // namespace gw::net

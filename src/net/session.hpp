@@ -138,6 +138,10 @@ public:
     // How reachable this machine is from the Internet; none while the
     // session knows nothing of it.
     virtual std::optional<MpReach> reach_advice() const = 0;
+    // A host starts punching toward a friend's join code or "a.b.c.d:port";
+    // false when the text is neither, or this session does not host with
+    // network settings.
+    virtual bool add_punch_target(std::string_view text) = 0;
 
     // The network settings. The traversal settings replace the earlier ones;
     // the lobby service's address replaces the earlier one (none: no

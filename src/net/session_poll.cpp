@@ -1,8 +1,6 @@
 // The session's per-frame step. Everything time-driven runs here in one
 // fixed order, at one time read at the start; what happened is translated
-// into the front end's events at the end. Steps whose state this session
-// does not keep yet (lobby listings and look-ups) have no
-// slot filled.
+// into the front end's events at the end.
 #include <algorithm>
 #include <type_traits>
 #include <variant>
@@ -19,8 +17,6 @@ namespace gw::net {
 
 namespace {
 
-// How often the host's match start message goes out again.
-constexpr std::uint64_t LOBBY_REPEAT_MS = 67;
 // A playing peer whose input ticks stop advancing this long is dropped.
 constexpr std::uint64_t STUCK_PEER_MS = 30000;
 // The lobby payloads of the match itself; the lobby page's are the lobby's.
@@ -52,37 +48,33 @@ void UdpSession::poll() {
     // 4. The browsed lobby list: a reply taken, the next request when due.
     if (lobby_list_state_) lobby_client_.list(*lobby_list_state_, now);
 
+    // 5. A host's announcements: lobby server, LAN answers, lobby service.
+    announce(now, previous);
+
+    // 6, 7. The short-code look-ups, and the dial of what they found.
+    lookup_steps(previous);
+
     // 8. Reachability: the previous poll's set-aside datagrams offered to the
-    // reach states' STUN tables (answers come to the game port), then their
-    // steps, whose datagrams are sent through the session's endpoint and counted.
+    // host's responder, then to the joiner's probe (probes and STUN answers
+    // come to the game port), then their steps, whose datagrams are sent
+    // through the session's endpoint and counted.
     if (host_reach_ || join_reach_) {
-        for (const SetAside& datagram : previous) {
-            if (StunTable* table = host_reach_ ? host_reach_->stun() : nullptr;
-                table != nullptr && table->accept_reply(datagram.bytes, datagram.from)) {
-                continue;
-            }
-            if (StunTable* table = join_reach_ ? join_reach_->stun() : nullptr) {
-                (void)table->accept_reply(datagram.bytes, datagram.from);
-            }
-        }
+        classify_set_aside(host_reach_.get(), join_reach_.get(), previous);
         const ReachSend send = [this](const SocketAddress& to, std::span<const std::uint8_t> bytes) {
-            core_.bytes_sent += bytes.size();
-            core_.packets_sent += 1;
-            core_.endpoint.send_to(to, bytes);
+            send_counted(to, bytes);
         };
         if (host_reach_) host_reach_->step(now, send);
         if (join_reach_) join_reach_->step(now, send);
     }
 
+    // 9. A host found on this machine's own network is dialled there instead.
+    same_network_redial();
+
+    // 10. The reach advice, logged when it changes.
+    log_reach_line();
+
     // 11. The host's match start message, again until its deadline.
-    if (pending_lobby_ && hosting_) {
-        if (now >= pending_lobby_->deadline_ms) {
-            pending_lobby_.reset();
-        } else if (now >= pending_lobby_->next_send_ms) {
-            broadcast(LobbyMessage{pending_lobby_->bytes});
-            pending_lobby_->next_send_ms = now + LOBBY_REPEAT_MS;
-        }
-    }
+    repeat_match_start(now);
 
     // 12. Receive.
     if (!core_.first_poll_done) {

@@ -54,6 +54,11 @@ UdpSession::UdpSession(UdpSession&& other) noexcept
       code_lookup_(std::move(other.code_lookup_)),
       next_listing_ms_(other.next_listing_ms_),
       lan_discovery_(std::move(other.lan_discovery_)),
+      registration_(std::move(other.registration_)),
+      next_registration_ms_(other.next_registration_ms_),
+      public_listing_(other.public_listing_),
+      interface_probe_(std::move(other.interface_probe_)),
+      last_reach_line_(std::move(other.last_reach_line_)),
       live_(std::exchange(other.live_, false)) {}
 
 UdpSession::~UdpSession() {
@@ -63,11 +68,15 @@ UdpSession::~UdpSession() {
 
 void UdpSession::set_name(std::string_view name) { core_.name = cut_name(name); }
 
+void UdpSession::send_counted(const SocketAddress& to, std::span<const std::uint8_t> bytes) {
+    core_.bytes_sent += bytes.size();
+    core_.packets_sent += 1;
+    core_.endpoint.send_to(to, bytes);
+}
+
 void UdpSession::send_message(const SocketAddress& to, const Message& message) {
     encode_message(message, scratch_);
-    core_.bytes_sent += scratch_.size();
-    core_.packets_sent += 1;
-    core_.endpoint.send_to(to, scratch_);
+    send_counted(to, scratch_);
 }
 
 void UdpSession::broadcast(const Message& message) {

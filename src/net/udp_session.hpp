@@ -20,7 +20,9 @@
 
 #include "core/match_start.hpp"
 #include "net/lan_discovery.hpp"
+#include "net/lobby_server.hpp"
 #include "net/lobby_service.hpp"
+#include "net/local_address.hpp"
 #include "net/mp_event.hpp"
 #include "net/reach.hpp"
 #include "net/roster.hpp"
@@ -46,7 +48,8 @@ struct BuiltInputs {
     std::uint32_t last_tick = 0;
 };
 
-// The host's match start message, sent again until its deadline.
+// The host's match start message, sent again this often until its deadline.
+inline constexpr std::uint64_t MATCH_START_REPEAT_MS = 67;
 struct PendingLobbyMessage {
     std::vector<std::uint8_t> bytes;
     std::uint64_t next_send_ms = 0;
@@ -90,8 +93,15 @@ public:
     RosterMessage roster_message() const;
     // The own entry, the host's or every connected peer's, sorted by slot (stably).
     std::vector<SessionPlayer> roster() const override;
-    // No reachability states are kept yet.
-    std::optional<MpReach> reach_advice() const override { return std::nullopt; }
+    // The host's reach advice with the code to show, or the joiner's with
+    // its own code; none without a reach state.
+    std::optional<MpReach> reach_advice() const override;
+    // The code this machine shows for others to type: the lobby service's
+    // while it is current, else the lobby server's, else the long join code.
+    std::optional<std::string> join_code() const;
+    bool add_punch_target(std::string_view text) override {
+        return host_reach_ != nullptr && host_reach_->add_punch_target(text).has_value();
+    }
     // Takes a slot out of the match; slot 0 and slots above 15 are ignored.
     void drop_slot(std::uint8_t slot, std::string_view name, DropReason reason, SessionEvents& events);
     // The host's address as a joiner; 127.0.0.1:0 as a host.
@@ -142,9 +152,17 @@ public:
     // The queued front-end events in the order they happened; the queue is left empty.
     std::vector<MpEvent> take_events() override { return std::exchange(mp_events_, {}); }
 
-    // The per-frame step in its fixed order: receive, hello, delay
-    // schedule, exchange, time-outs, stall notes, translation.
+    // The per-frame step in its fixed order: announcements, reach, the
+    // reach line, the match start repeats, receive, hello, delay schedule,
+    // exchange, time-outs, stall notes, translation.
     void poll() override;
+    // A host's upkeep at `now` with the previous poll's set-aside datagrams:
+    // the lobby server registration, LAN answers, the lobby service listing.
+    void announce(std::uint64_t now, const std::deque<SetAside>& previous);
+    // The host's match start message again, every 67 ms to its deadline.
+    void repeat_match_start(std::uint64_t now);
+    // Logs the reach advice as one line whenever it changes.
+    void log_reach_line();
     // Turns one poll's internal events into front-end events and flags.
     void translate(SessionEvents& events);
     // A lobby payload from `sender_slot` (the host is 0): the set-up, the
@@ -201,6 +219,14 @@ public:
     void set_listing(std::string_view game_name, std::uint32_t map, std::uint32_t scenario,
                      std::uint8_t players) override;
     std::optional<OwnLobbyEntry> own_lobby_entry() const override { return own_lobby_entry_; }
+    // Whether the lobby service lists the hosted game publicly; on from the start.
+    void set_public_listing(bool on) { public_listing_ = on; }
+    bool public_listing() const { return public_listing_; }
+    // The lobby server registration while hosting, once one was sent.
+    const std::optional<LobbyServerRegistration>& registration() const { return registration_; }
+    const std::optional<LobbyHostState>& lobby_host() const { return lobby_host_; }
+    // How the announcements find the outward interface's address (tests fix it).
+    void set_interface_probe(std::function<std::optional<Ipv4>()> probe) { interface_probe_ = std::move(probe); }
     std::vector<LobbyEntry> lobby_list() const override {
         return lobby_list_state_ ? lobby_list_state_->entries : std::vector<LobbyEntry>{};
     }
@@ -236,7 +262,22 @@ public:
     // Acts on one decoded message from `source`; every rejection is silent.
     void handle_datagram(const SocketAddress& source, Message message, SessionEvents& events);
 
+    // The poll's join steps: the look-ups' answers (offered the previous
+    // poll's set-aside datagrams) and the dial of what they found, then the
+    // re-dial of a host found on this machine's own network.
+    void lookup_steps(const std::deque<SetAside>& previous);
+    void same_network_redial();
+    const std::optional<LobbyServerLookup>& server_lookup() const { return server_lookup_; }
+    const std::optional<CodeLookupState>& code_lookup() const { return code_lookup_; }
+
 private:
+    // Sends raw bytes through the endpoint, counted like a message.
+    void send_counted(const SocketAddress& to, std::span<const std::uint8_t> bytes);
+    // The joiner's reach record for `target`, when network settings are loaded.
+    void start_join_reach(std::string_view target, const std::optional<SocketAddress>& host_lan);
+    // The own player name as the roster has it.
+    std::optional<std::string> own_roster_name() const;
+    void dial_found(std::string_view code, const SocketAddress& host, const std::optional<SocketAddress>& host_lan);
     // A new core in place of the old one, keeping the own name, with the
     // role flag and fresh role state.
     void take_role(SessionCore core, bool hosting);
@@ -308,8 +349,17 @@ private:
     std::optional<LobbyHostState> lobby_host_;
     std::optional<LobbyListState> lobby_list_state_;
     std::optional<CodeLookupState> code_lookup_;
+    // A short code asked of the lobby server, while its answer is awaited.
+    std::optional<LobbyServerLookup> server_lookup_;
     std::uint64_t next_listing_ms_ = 0;
     std::optional<LanDiscovery> lan_discovery_;
+    // The host's lobby server registration and when the next goes out;
+    // the time survives a new hosting (whose clock starts again).
+    std::optional<LobbyServerRegistration> registration_;
+    std::uint64_t next_registration_ms_ = 0;
+    bool public_listing_ = true;
+    std::function<std::optional<Ipv4>()> interface_probe_ = outgoing_interface_probe;
+    std::optional<std::string> last_reach_line_;  // the reach advice last logged
     bool live_ = true;  // false once moved from
 };
 

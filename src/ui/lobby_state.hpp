@@ -84,9 +84,24 @@ struct CharacterInfo {
     std::uint8_t bot_side = 0;
 };
 
+// The rows of the local setup's option-group page (`row` is the page row
+// each one leads to) and of its bot page (a picture and a name).
+struct OptionGroupInfo {
+    std::uint32_t sprite_id = 0;
+    std::uint32_t name_id = 0;
+    std::uint32_t description_id = 0;
+    std::uint32_t row = 0;
+};
+struct BotRowInfo {
+    std::uint32_t sprite_id = 0;
+    std::uint32_t name_id = 0;
+};
+
 extern const std::array<ScenarioInfo, 13> SCENARIOS;
 extern const std::array<MapInfo, 8> MAPS;
 extern const std::array<CharacterInfo, SKIN_COUNT> CHARACTERS;
+extern const std::array<OptionGroupInfo, 5> OPTION_GROUPS;
+extern const std::array<BotRowInfo, 5> BOT_ROWS;
 // Stepped values: durations in minutes (-1 none), score limits, bot skills.
 extern const std::array<std::int32_t, 21> DURATIONS;
 extern const std::array<std::int32_t, 32> LIMITS;

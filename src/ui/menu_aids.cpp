@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/text.hpp"
+#include "ui/row_labels.hpp"
 
 namespace gw::ui {
 namespace {
@@ -229,6 +230,23 @@ void menu_draw_wide_picture(render::DrawList2d& list) {
 
 void menu_draw_icon(render::DrawList2d& list, std::uint32_t sprite_id, float x, float y, TexRect tex, Rgba colour) {
     draw_layout_sprite(list, sprite_id, x, y, 128.0f, 64.0f, tex, colour);
+}
+
+void menu_draw_quick_list(render::DrawList2d& list, const MenuState& menu, const TextTable* texts, const HudFont& font,
+                          std::string_view title, Rgba item_colour, Rgba selected_colour) {
+    constexpr float X = 256.0f, TITLE_Y = 74.666664f, FIRST_ROW_Y = 130.66667f, ROW_STEP = 26.0f;
+    const auto write = [&](std::int32_t layer, std::string_view text, float y, Rgba colour) {
+        if (!(colour.a > 0.0f)) return;
+        render::draw_text(list, ScreenAnchor::Centre, font, layer, render::HUD_TEXT_SHEET, text, X, y, false, colour,
+                          render::black_shadow(colour), 1.0f);
+    };
+    write(-4, title, TITLE_Y, selected_colour);
+    const std::uint64_t rows = menu_row_count(menu);
+    for (std::uint64_t r = 0; r < rows; ++r) {
+        const float y = FIRST_ROW_Y + ROW_STEP * static_cast<float>(r);
+        if (r == menu.cursor) write(-2, "> " + menu_row_label(menu, texts, r), y, selected_colour);
+        else write(-2, menu_row_label(menu, texts, r), y, item_colour);
+    }
 }
 
 bool not_in_fixed_id_set(std::uint32_t id) {

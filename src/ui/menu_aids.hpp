@@ -1,8 +1,8 @@
 // The drawing and text pieces the front-end pages and the HUD share: texts
 // centred on their ink or trimmed to their first glyph, texts wrapped by
 // words or broken to a width by glyph advances, a picture clipped to a
-// circle, the fixed pictures, texts with an English fallback, the filter of
-// the sprite-id lists and the debug form of the network's reachability.
+// circle, the fixed pictures, texts with an English fallback, the quick-list
+// pages, the filter of the sprite-id lists and the debug form of the network's reachability.
 //
 // Positions are in the 512 × 448 virtual screen, except where a function
 // says it takes the 640 × 480 layout space, which it converts itself. Every
@@ -18,6 +18,7 @@
 #include "formats/text/text_table.hpp"
 #include "net/mp_net.hpp"
 #include "render/draw_list_2d.hpp"
+#include "ui/menu_state.hpp"
 
 namespace gw::ui {
 
@@ -61,6 +62,15 @@ void menu_draw_round_portrait(render::DrawList2d& list, std::uint32_t sprite_id)
 void menu_draw_wide_picture(render::DrawList2d& list);
 void menu_draw_icon(render::DrawList2d& list, std::uint32_t sprite_id, float x, float y, render::TexRect tex,
                     render::Rgba colour);
+
+// A quick-list page: the title from the screen's middle (x 256, y 74.67 of
+// the virtual screen, layer -4) in the selected colour, then each of the
+// page's rows (`menu_row_count`, labelled by `menu_row_label`) from x 256,
+// 26 units apart from y 130.67, layer -2: the cursor row as "> " and its
+// label in the selected colour, the others in the item colour. Every text
+// has the black shadow; a colour of alpha 0 or less draws nothing.
+void menu_draw_quick_list(render::DrawList2d& list, const MenuState& menu, const TextTable* texts, const HudFont& font,
+                          std::string_view title, render::Rgba item_colour, render::Rgba selected_colour);
 
 // False for 0 and for the 42 sprites that are collected on their own (the
 // fonts' and panels' sheets), true for every other id.

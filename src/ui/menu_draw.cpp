@@ -7,6 +7,9 @@
 #include "ui/list_rows.hpp"
 #include "ui/menu_aids.hpp"
 #include "ui/menu_pieces.hpp"
+#include "ui/page_online_lobby.hpp"
+#include "ui/pages_mp_match.hpp"
+#include "ui/pages_mp_setup.hpp"
 #include "ui/pages_options.hpp"
 #include "ui/pages_records.hpp"
 #include "ui/pages_single.hpp"
@@ -84,6 +87,9 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
             return;
         case Page::Results: draw_results_page(list, menu, fonts, text, colours); return;
         case Page::Stats: draw_stats_page(list, menu, fonts, text); return;
+        case Page::Records:
+        case Page::Rewards: draw_records_page(list, menu, fonts, text, colours); return;
+        case Page::CnControls: draw_controls_page(list, menu, fonts, text); return;
         case Page::CnName: draw_name_page(list, menu, fonts, text, colours); return;
         case Page::Credits:
         case Page::ParisEnum:
@@ -106,14 +112,20 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
             return draw_option_list_page(list, menu, fonts, text, colours);
         case Page::ScreenAdjust:
             return draw_screen_adjust_page(list, menu, fonts, text, colours);
-        case Page::Records:
-        case Page::Rewards:
         case Page::Options:
-        case Page::CnControls:
+            return menu_draw_quick_list(list, menu, text, fonts.body, "OPTIONS", colours.half, colours.highlight);
+        case Page::MpConfirm:
+        case Page::MpDebriefing:
+        case Page::MpMode:
+        case Page::MpHost:
+        case Page::MpNetJoin:
+        case Page::MpLobby:
+            return draw_mp_match_page(list, menu, fonts, text, colours);
+        case Page::MpOnlineLobby: return draw_online_lobby_page(list, menu, fonts, text, colours);
         case Page::MpJoin:
+        case Page::MpSetup:
         case Page::MpScenario:
         case Page::MpMap:
-        case Page::MpSetup:
         case Page::MpOptions:
         case Page::MpRules:
         case Page::MpPlayerMods:
@@ -121,14 +133,7 @@ void draw_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, const 
         case Page::MpBots:
         case Page::MpBotChoose:
         case Page::MpBotSetup:
-        case Page::MpConfirm:
-        case Page::MpDebriefing:
-        case Page::MpMode:
-        case Page::MpHost:
-        case Page::MpNetJoin:
-        case Page::MpLobby:
-        case Page::MpOnlineLobby:
-            return;
+            return draw_mp_setup_page(list, menu, fonts, text, colours);
         case Page::Intro:
         case Page::EstHero:
         case Page::WinGame:
@@ -193,6 +198,8 @@ render::DrawFrame2d draw_menu(MenuState& menu, const MenuFonts& fonts, const Tex
     // copies every item at each step.
     list.items.reserve(MENU_ITEMS_RESERVED);
     const MenuColours colours;
+    // The host page's address is asked for again whenever the page is entered anew.
+    if (menu.page != Page::MpHost || menu.story_sequence) menu.host_address.on_page = false;
     if (menu.story_sequence) {
         push_backdrop(list);
         return render::submit_draw_list(std::move(list));

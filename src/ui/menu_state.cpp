@@ -1,6 +1,7 @@
 #include "ui/menu_state.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 
 #include "ui/page_switch.hpp"
@@ -249,6 +250,22 @@ void MenuState::cue(std::uint8_t kind, std::uint32_t id) {
     }
     if (bit != 0 && (sound_mask & bit) == 0) return;
     sound_cues.push_back({id, kind});
+}
+
+std::int64_t HostAddressCache::steady_clock_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const std::optional<std::string>& HostAddressCache::current() {
+    constexpr std::int64_t SECOND_NS = 1'000'000'000;
+    const std::int64_t now = clock_ns();
+    if (!on_page || now - asked_at_ns >= SECOND_NS) {
+        address = query();
+        asked_at_ns = now;
+    }
+    on_page = true;
+    return address;
 }
 
 std::uint64_t menu_row_count(const MenuState& state) {

@@ -18,6 +18,7 @@
 #include "game/mission/profile.hpp"
 #include "game/mp/mp_hud.hpp"
 #include "game/mp/match_start.hpp"
+#include "net/local_address.hpp"
 #include "net/mp_net.hpp"
 #include "ui/lobby_state.hpp"
 #include "ui/match_start.hpp"
@@ -383,6 +384,24 @@ struct CreditsRoll {
 // The front-end level, the one that shows the menus' backdrop.
 inline constexpr std::uint32_t FRONT_END_LEVEL = 0x07000048;
 
+// The host page's address line as the drawing keeps it between frames: the
+// address query opens a socket, so it runs when the page is entered and
+// then at most once a second while the page shows. `query` and `clock_ns`
+// (a steady clock in nanoseconds) are the drawing's; tests count the queries.
+struct HostAddressCache {
+    using Query = std::optional<std::string> (*)();
+    using Clock = std::int64_t (*)();
+    static std::int64_t steady_clock_ns();
+    Query query = &net::local_ipv4_address;
+    Clock clock_ns = &steady_clock_ns;
+    std::optional<std::string> address;
+    std::int64_t asked_at_ns = 0;
+    bool on_page = false;  // the last frame drawn showed the host page
+
+    // The address for this frame, asking again on entering the page or once a second has passed.
+    const std::optional<std::string>& current();
+};
+
 // The front end's state as the game window reads and writes it.
 struct MenuState {
     // Navigation.
@@ -631,6 +650,8 @@ struct MenuState {
     float view_height = 0.0f;
     std::vector<std::string> pause_panel;
     PauseStats pause_stats{};
+    // Written by the drawing: the host page's address line.
+    HostAddressCache host_address;
 
     // What the menu texts read beside the fields above: the text of the
     // Pause page's open hint (`pause_detail` is 1 while it is shown), and the

@@ -89,18 +89,7 @@ void story_pages(MenuState& state) {
         case Page::ParisEnum: {
             ParisScript& p = state.paris;
             paris_step(p);
-            if (p.phase == 0 || p.phase == 4) {
-                p.ops[0] = OP_PAGE;
-                p.steps[0] = 0;
-                p.done_marker = PARIS_RUNNING;
-                p.wait_left = 0;
-                p.depth = 0;
-                p.phase = 1;
-                p.box_code = 0;
-                p.no_wait = 1;
-            } else if (p.phase == 1 && p.done_marker != PARIS_RUNNING) {
-                p.phase = 7;
-            }
+            paris_follow_phase(p);
             if (p.phase == 7) {
                 state.paris_shown = 0;
                 state.pending_page = NO_PENDING_PAGE;
@@ -319,6 +308,21 @@ bool GameFlow::load_step() {
     if (states.size() > 1) states.pop_back();
     requested = flow_requested(top());
     return true;
+}
+
+void paris_follow_phase(ParisScript& p) {
+    if (p.phase == 0 || p.phase == 4) {
+        p.ops[0] = OP_PAGE;
+        p.steps[0] = 0;
+        p.done_marker = PARIS_RUNNING;
+        p.wait_left = 0;
+        p.depth = 0;
+        p.phase = 1;
+        p.box_code = 0;
+        p.no_wait = 1;
+    } else if (p.phase == 1 && p.done_marker != PARIS_RUNNING) {
+        p.phase = 7;
+    }
 }
 
 bool paris_step(ParisScript& p) {

@@ -28,6 +28,10 @@ inline constexpr std::uint32_t CREDITS_LEAVE_TICKS = 8377;
 void menu_tick(MenuState& state);
 // One tick of the ParisEnum page's program; true when its outer level finished.
 bool paris_step(ParisScript& paris);
+// What the tick does with the program after a step: a program in phase 0 or
+// 4 is set going on the page's operation, a running one whose marker was
+// cleared is finished (phase 7).
+void paris_follow_phase(ParisScript& paris);
 // One frame of the credits roll.
 void credits_step(MenuState& state);
 

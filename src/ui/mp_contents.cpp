@@ -35,10 +35,6 @@ constexpr std::array<std::uint32_t, 2> OPEN_LIMIT_SCENARIOS{0x40000800, 0x600010
 constexpr std::uint32_t FREE_FOR_ALL_LABEL = 661;
 constexpr std::uint32_t LOCKED_SCENARIO_TEXT = 0x010000AB, LOCKED_MAP_OPTION_TEXT = 0x010000AE,
                         LOCKED_CHARACTER_TEXT = 0x010000AD;
-constexpr std::array<std::uint32_t, 5> MP_OPTION_DESCRIPTIONS{0x0100001C, 0x01000020, 0x0100001D, 0x0100001E,
-                                                              0x0100001F};
-constexpr std::array<std::uint32_t, 4> PLACE_TEXTS{0x01000297, 0x01000298, 0x01000299, 0x0100029A};
-constexpr std::uint32_t WINNER_TEXT = 0x0100029F, NO_WINNER_TEXT = 0x010002A0;
 // The MpSetup rows' values after player 1's handicap.
 constexpr std::array<std::int32_t, 3> LATER_ROW_VALUES{3, 2, 0};
 constexpr std::size_t DEBRIEF_ROWS = 4;
@@ -58,7 +54,7 @@ std::string handicap_choice(std::uint64_t index) {
 }
 
 std::string character_text(const TextTable* texts, std::uint64_t skin) {
-    return menu_label_text(texts, CHARACTER_NAME_IDS[static_cast<std::size_t>(std::min<std::uint64_t>(skin, MAX_SKIN))]);
+    return menu_label_text(texts, CHARACTERS[static_cast<std::size_t>(std::min<std::uint64_t>(skin, MAX_SKIN))].name_id);
 }
 
 bool scenario_open(const MenuState& state, std::size_t k) {
@@ -131,7 +127,7 @@ std::string mp_setup_value_text(const MenuState& state, const TextTable* texts) 
     return character_text(texts, setup.page_value);
 }
 
-std::uint32_t mp_option_row_value(const MenuState& state, std::uint64_t row) {
+std::uint32_t option_desc_id(const MenuState& state, std::uint64_t row) {
     const bool all = state.all_unlocked != 0;
     switch (state.page) {
         case Page::MpScenario: {
@@ -140,9 +136,9 @@ std::uint32_t mp_option_row_value(const MenuState& state, std::uint64_t row) {
         }
         case Page::MpMap: return row < MAPS.size() ? MAPS[row].description_id : 0;
         case Page::MpOptions:
-            if (row >= MP_OPTION_DESCRIPTIONS.size()) return 0;
+            if (row >= OPTION_GROUPS.size()) return 0;
             if (row == 1 && state.mp_setup.map == NO_BOTS_MAP && !all) return LOCKED_MAP_OPTION_TEXT;
-            return MP_OPTION_DESCRIPTIONS[row];
+            return OPTION_GROUPS[row].description_id;
         case Page::MpBotChoose:
             if (row > MAX_SKIN) return 0;
             return row < FREE_SKINS || all ? CHARACTERS[row].description_id : LOCKED_CHARACTER_TEXT;
@@ -272,15 +268,24 @@ std::string menu_text_with(const TextTable* texts, std::uint32_t id, std::string
     return fmt::format("{} : {}", menu_page_text(texts, id), text);
 }
 
-void menu_text_block(render::DrawList2d& list, const TextBlockBox& box, std::string_view text, float y) {
-    const std::vector<std::string> lines = wrap_text_lines(text, box.font, box.width);
+std::vector<std::string_view> text_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (std::size_t from = 0;;) {
+        const std::size_t cut = text.find('\n', from);
+        lines.push_back(text.substr(from, cut == std::string_view::npos ? std::string_view::npos : cut - from));
+        if (cut == std::string_view::npos) return lines;
+        from = cut + 1;
+    }
+}
+
+void menu_text_block(render::DrawList2d& list, const HudFont& font, float x, render::Rgba colour,
+                     std::string_view text, float y) {
+    const std::vector<std::string_view> lines = text_lines(text);
     const float n = static_cast<float>(lines.size());
-    const float spacing = lines.size() > 1 && text.find('~') != std::string_view::npos ? 29.0f : 19.0f;
-    const float x = box.x + 126.5f - 270.0f;
+    const float spacing = text.find('~') != std::string_view::npos ? 29.0f : 19.0f;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const float line_y = (static_cast<float>(i) - (n - 1.0f) / 2.0f) * spacing + y - 8.5f;
-        draw_text_centred(list, box.font, box.layer, lines[i], x * LAYOUT_X, line_y * LAYOUT_Y, box.colour, false,
-                          1.0f);
+        const float line_y = y - 8.5f + (static_cast<float>(i) - (n - 1.0f) / 2.0f) * spacing;
+        menu_hint_line(list, font, lines[i], x + 126.5f - 270.0f, line_y, colour, std::nullopt, true);
     }
 }
 

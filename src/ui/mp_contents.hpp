@@ -68,7 +68,7 @@ std::string mp_setup_value_text(const MenuState& state, const TextTable* texts);
 // The description text id of row `row` of MpScenario, MpMap, MpOptions and
 // MpBotChoose (a locked entry's notice in place of a locked description); 0
 // for other pages and rows.
-std::uint32_t mp_option_row_value(const MenuState& state, std::uint64_t row);
+std::uint32_t option_desc_id(const MenuState& state, std::uint64_t row);
 
 struct ConfirmPlayer {
     std::string name;
@@ -113,6 +113,10 @@ struct DebriefRow {
     std::int32_t value = 0;
     bool operator==(const DebriefRow&) const = default;
 };
+// The place texts of the first four places (later places share the last),
+// and the title ids of a named winner ("%s" stands for the name) and of no winner.
+inline constexpr std::array<std::uint32_t, 4> PLACE_TEXTS{0x01000297, 0x01000298, 0x01000299, 0x0100029A};
+inline constexpr std::uint32_t WINNER_TEXT = 0x0100029F, NO_WINNER_TEXT = 0x010002A0;
 // The first four entries of the debriefing; none without one.
 std::vector<DebriefRow> mp_debrief_rows(const MenuState& state);
 // The debriefing's title: the winner's text id with the winner's name (a
@@ -144,19 +148,15 @@ std::string menu_value_name(const TextTable* texts, std::int32_t value,
 // "<the id's text> : <text>".
 std::string menu_text_with(const TextTable* texts, std::uint32_t id, std::string text);
 
-// Where a centred block of text lines goes: the font, the box's base x and
-// the width its lines wrap to (640 × 480 space), the colour and the layer.
-struct TextBlockBox {
-    const HudFont& font;
-    float x = 0.0f;
-    float width = 0.0f;
-    render::Rgba colour{};
-    std::int32_t layer = -2;
-};
-// The text's lines (cut at line feeds, each wrapped to the box's width),
-// each centred on x + 126.5 - 270 and stacked around y - 8.5: 29 apart when
-// there are several lines and the text holds a button glyph ("~"), else 19.
-void menu_text_block(render::DrawList2d& list, const TextBlockBox& box, std::string_view text, float y);
+// The text's pieces between its line feeds, empty ones kept (a text without
+// one is a single line).
+std::vector<std::string_view> text_lines(std::string_view text);
+// The text's lines (cut at its line feeds), each drawn as a help line
+// (`menu_hint_line`, shadow on) centred on x + 126.5 and stacked around
+// y - 8.5: 29 apart when the text holds a button glyph ("~"), else 19. x and
+// y are of the 640 × 480 space.
+void menu_text_block(render::DrawList2d& list, const HudFont& font, float x, render::Rgba colour,
+                     std::string_view text, float y);
 // The text at scale 1.3 ending at x (640 × 480 space), in the menu's text
 // colour with the alpha at most 0.9921875; nothing for an alpha not above 0.
 void menu_draw_label(render::DrawList2d& list, std::string_view text, const HudFont& font, float x, float y,

@@ -64,10 +64,6 @@ std::int32_t list_step(const std::array<std::int32_t, N>& list, std::int32_t val
     return list[wrap_index(at, direction, std::int64_t{N})];
 }
 
-bool enviro_gate(const MenuState& state) {
-    return state.all_unlocked != 0 || (state.mp_setup.unlock_mask & ENVIRO_GATE_BIT) != 0;
-}
-
 LobbyBot& edited_bot(MenuState& state) { return state.mp_setup.bots[std::min(state.bot_slot, LAST_BOT)]; }
 
 void setup_entry(MenuState& state) {
@@ -446,6 +442,10 @@ void reset_local_players(MenuState& state) {
     for (std::size_t k = 0; k < state.local_players.size(); ++k)
         state.local_players[k] = {"", 0, 0, PLAYER_DEFAULTS[k].team, PLAYER_DEFAULTS[k].skin, 0, 0};
     switch_to(state, Page::MpJoin, 0);
+}
+
+bool enviro_gate(const MenuState& state) {
+    return state.all_unlocked != 0 || (state.mp_setup.unlock_mask & ENVIRO_GATE_BIT) != 0;
 }
 
 std::string signin_name(const MenuState& state, std::uint64_t index) {

@@ -64,6 +64,9 @@ void quick_match(MenuState& state);
 void reset_local_players(MenuState& state);
 // A profile's name for index 2 and on, else "Player " and the row's number.
 std::string signin_name(const MenuState& state, std::uint64_t index);
+// Whether the third environment option may be set: every unlock, or the
+// unlock mask's gate bit.
+bool enviro_gate(const MenuState& state);
 // The value steps of the rule, player-mod, environment and bot pages, by
 // the page's `cursor`; `direction` is -1 or +1.
 void rules_step(MenuState& state, int direction);

@@ -450,25 +450,33 @@ void menu_lobby_event(MenuState& state, const std::optional<OnlineEntry>& entry,
     state.hover.reset();
 }
 
-std::string online_status_text(const MenuState& state) {
-    switch (state.net_error) {
+std::string_view net_error_text(std::uint8_t error) {
+    switch (error) {
         case NET_ERROR_BAD_TARGET: return "Enter a 4-character code, IP:PORT, or a join code";
         case NET_ERROR_PORT_IN_USE: return "Port already in use";
         case NET_ERROR_NO_SESSION: return "No network session is wired";
-        default: break;
+        default: return {};
     }
+}
+
+std::string_view join_state_text(std::uint8_t net_state) {
+    switch (net_state) {
+        case NET_CONNECTING: return "Connecting...";
+        case NET_REFUSED: return "Connection refused";
+        case NET_TIMED_OUT: return "Connection timed out";
+        case NET_JOINING_MATCH: return "Joining the match in progress...";
+        default: return {};
+    }
+}
+
+std::string online_status_text(const MenuState& state) {
+    if (const std::string_view error = net_error_text(state.net_error); !error.empty()) return std::string(error);
     switch (state.page) {
-        case Page::MpHost: return state.hosting == 1 ? "Listening" : "";
-        case Page::MpNetJoin:
-            switch (state.net_state) {
-                case NET_CONNECTING: return "Connecting...";
-                case NET_REFUSED: return "Connection refused";
-                case NET_TIMED_OUT: return "Connection timed out";
-                case NET_JOINING_MATCH: return "Joining the match in progress...";
-                default: return "";
-            }
-        case Page::MpLobby: return state.host_options ? "" : "Waiting for the host...";
-        case Page::MpOnlineLobby: return state.hosting == 0 && !state.lobby_message ? "Waiting for the host..." : "";
+        case Page::MpHost: return state.hosting == 1 ? std::string(LISTENING) : "";
+        case Page::MpNetJoin: return std::string(join_state_text(state.net_state));
+        case Page::MpLobby: return state.host_options ? "" : std::string(WAITING_FOR_HOST);
+        case Page::MpOnlineLobby:
+            return state.hosting == 0 && !state.lobby_message ? std::string(WAITING_FOR_HOST) : "";
         default: return "";
     }
 }

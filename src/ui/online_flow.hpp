@@ -105,5 +105,12 @@ MatchOptions match_options_of(const MenuState& state);
 std::optional<std::uint32_t> port_from_text(std::string_view text);
 // The status line of the online pages, empty when there is none.
 std::string online_status_text(const MenuState& state);
+// Its pieces: the message of a `net_error` code and of a client's
+// `net_state` (each empty for a code without one), the line of a host that
+// listens, and the line a client shows until the host's options have come.
+std::string_view net_error_text(std::uint8_t error);
+std::string_view join_state_text(std::uint8_t net_state);
+inline constexpr std::string_view LISTENING = "Listening";
+inline constexpr std::string_view WAITING_FOR_HOST = "Waiting for the host...";
 
 }  // namespace gw::ui

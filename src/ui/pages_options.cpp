@@ -150,18 +150,8 @@ namespace {
 using render::DrawList2d;
 using render::Rgba;
 
-constexpr Rgba UNSELECTED{0.8984375f, 0.3984375f, 0.1171875f, 0.75f};
 constexpr Rgba SLIDER_TRACK{0.78125f, 0.78125f, 0.78125f, 0.9921875f};
 constexpr Rgba SLIDER_FILL{0.828125f, 0.578125f, 0.1640625f, 0.9921875f};
-
-// A triangle of the 640 × 480 space: the top and bottom of its upright side
-// at x `side` from y0 to y1, and its point.
-void marker(DrawList2d& list, float side, float y0, float y1, float tip_x, float tip_y) {
-    push_plain_triangle(
-        list, -3,
-        {{{side * LAYOUT_X, y0 * LAYOUT_Y}, {side * LAYOUT_X, y1 * LAYOUT_Y}, {tip_x * LAYOUT_X, tip_y * LAYOUT_Y}}},
-        menu_colour::MARKER);
-}
 
 struct ListPage {
     std::uint32_t title = 0;
@@ -181,7 +171,7 @@ void draw_option_row(DrawList2d& list, const MenuState& menu, const HudFont& fon
                      std::span<const OptionRow> rows, std::size_t i, const ListPage& page) {
     const OptionRow& row = rows[i];
     const bool focused = menu.cursor == i;
-    const Rgba colour = focused ? menu_colour::TEXT : UNSELECTED;
+    const Rgba colour = focused ? menu_colour::TEXT : OPTION_UNSELECTED;
     const float baseline = (row.y + 14.0f) * LAYOUT_Y;
     draw_text_trim_left(list, font, menu_page_text(text, row.label_id), page.label_x * LAYOUT_X, baseline, colour,
                         page.scale);
@@ -199,8 +189,8 @@ void draw_option_row(DrawList2d& list, const MenuState& menu, const HudFont& fon
     }
     if (focused && kind != OptionRowKind::Action) {
         const bool slider = kind == OptionRowKind::Slider;
-        marker(list, 364.0f, row.y + 1.0f, row.y + 15.0f, 350.0f, row.y + 8.0f);
-        marker(list, slider ? 553.0f : 548.0f, row.y + 1.0f, row.y + 15.0f, slider ? 567.0f : 562.0f, row.y + 8.0f);
+        draw_arrow_mark(list, 364.0f, row.y + 1.0f, row.y + 15.0f, 350.0f, row.y + 8.0f);
+        draw_arrow_mark(list, slider ? 553.0f : 548.0f, row.y + 1.0f, row.y + 15.0f, slider ? 567.0f : 562.0f, row.y + 8.0f);
     }
 }
 
@@ -214,6 +204,13 @@ float ink_width(const HudFont& font, std::string_view text) {
 }
 
 }  // namespace
+
+void draw_arrow_mark(DrawList2d& list, float side, float y0, float y1, float tip_x, float tip_y) {
+    push_plain_triangle(
+        list, -3,
+        {{{side * LAYOUT_X, y0 * LAYOUT_Y}, {side * LAYOUT_X, y1 * LAYOUT_Y}, {tip_x * LAYOUT_X, tip_y * LAYOUT_Y}}},
+        menu_colour::MARKER);
+}
 
 std::optional<std::uint32_t> option_help_id(std::uint32_t key, std::int32_t value) {
     const auto found = std::ranges::find_if(OPTION_HELP, [&](const OptionHelp& e) {
@@ -270,10 +267,10 @@ void draw_controls_values(DrawList2d& list, const MenuState& menu, const HudFont
     const std::span<const OptionRow> rows = page_option_rows(menu.page);
     const std::uint64_t c = menu.cursor;
     draw_text_centred(list, body_font, -2, option_value_text(rows, 0, menu, text), 174.4f, 118.53333f,
-                      c == 0 ? menu_colour::TEXT : UNSELECTED, true, 1.3f);
+                      c == 0 ? menu_colour::TEXT : OPTION_UNSELECTED, true, 1.3f);
     if (c == 0) {
-        marker(list, 77.0f, 114.0f, 128.0f, 63.0f, 121.0f);
-        marker(list, 349.0f, 114.0f, 128.0f, 363.0f, 121.0f);
+        draw_arrow_mark(list, 77.0f, 114.0f, 128.0f, 63.0f, 121.0f);
+        draw_arrow_mark(list, 349.0f, 114.0f, 128.0f, 363.0f, 121.0f);
     }
     if (rows.size() < 2) return;
     draw_text_trim_left(list, body_font, menu_page_text(text, rows[1].label_id), 300.8f, 119.0f, menu_colour::TEXT,
@@ -282,8 +279,8 @@ void draw_controls_values(DrawList2d& list, const MenuState& menu, const HudFont
     draw_text_centred(list, body_font, -2, value, 408.4f, 119.0f, menu_colour::TEXT, true, 1.3f);
     if (c == 1) {
         const float l = std::max(ink_width(body_font, value) * 1.3f / 0.8f * 0.5f + 12.0f, 55.5f);
-        marker(list, 510.5f - l + 7.0f, 114.5f, 128.5f, 510.5f - l - 7.0f, 121.5f);
-        marker(list, 510.5f + l - 7.0f, 114.5f, 128.5f, 510.5f + l + 7.0f, 121.5f);
+        draw_arrow_mark(list, 510.5f - l + 7.0f, 114.5f, 128.5f, 510.5f - l - 7.0f, 121.5f);
+        draw_arrow_mark(list, 510.5f + l - 7.0f, 114.5f, 128.5f, 510.5f + l + 7.0f, 121.5f);
     }
 }
 

@@ -32,6 +32,14 @@ struct OptionHelp {
 inline constexpr std::size_t OPTION_HELP_COUNT = 130;
 extern const std::array<OptionHelp, OPTION_HELP_COUNT> OPTION_HELP;
 
+// The colour of an option row away from the cursor.
+inline constexpr render::Rgba OPTION_UNSELECTED{0.8984375f, 0.3984375f, 0.1171875f, 0.75f};
+
+// One arrow mark beside a chosen value, a triangle of the 640 × 480 space in
+// the marker colour at layer -3: its upright side at x `side` from y0 to y1,
+// its point at (tip_x, tip_y).
+void draw_arrow_mark(render::DrawList2d& list, float side, float y0, float y1, float tip_x, float tip_y);
+
 // The help text id of the first entry whose key is `key` and whose value is
 // `value` or any; none when no entry matches.
 std::optional<std::uint32_t> option_help_id(std::uint32_t key, std::int32_t value);

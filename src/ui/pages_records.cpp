@@ -12,6 +12,8 @@
 #include "ui/menu_pieces.hpp"
 #include "ui/page_elements.hpp"
 #include "ui/page_elements_draw.hpp"
+#include "ui/page_rows.hpp"
+#include "ui/pages_options.hpp"
 #include "ui/pause_page.hpp"
 #include "ui/row_labels.hpp"
 
@@ -23,6 +25,9 @@ using render::Rgba;
 constexpr Rgba PEACH = PANEL_TITLE;
 constexpr std::uint32_t NO_PICTURE = 0x3000140;
 constexpr float TITLE_Y = 40.0f;
+constexpr std::uint32_t RECORDS_SCREEN = 0x4000003A, REWARDS_SCREEN = 0x4000003B, CONTROLS_SCREEN = 0x40000022;
+// The last mission; a cursor past it shows that mission.
+constexpr std::uint64_t LAST_MISSION = 11;
 
 float lx(float x) { return x * LAYOUT_X; }
 float ly(float y) { return y * LAYOUT_Y; }
@@ -104,7 +109,93 @@ void draw_scored(render::DrawList2d& list, const MenuState& menu, const MenuFont
     page_help(list, fonts.body, text, 720, "~A Continue  ~X Stats  ~Y Dossier");
 }
 
+// The mission under the cursor: its name, centred on x 320 in the highlight colour.
+std::uint64_t draw_mission_name(render::DrawList2d& list, const MenuState& menu, const HudFont& font,
+                                const TextTable* text, const MenuColours& colours, float y, float scale) {
+    const std::uint64_t m = std::min(menu.cursor, LAST_MISSION);
+    draw_text_centred(list, font, -2, menu_page_text(text, MISSION_LIST_NAMES[m]), lx(320.0f), ly(y),
+                      colours.highlight, true, scale);
+    return m;
+}
+
+void draw_records(render::DrawList2d& list, const MenuState& menu, const MenuFonts& fonts, const TextTable* text,
+                  const MenuColours& colours) {
+    draw_title(list, fonts, menu_page_text(text, 640));
+    draw_page_elements(list, screen_panels(RECORDS_SCREEN), fonts);
+    const std::uint64_t m = draw_mission_name(list, menu, fonts.body, text, colours, 138.0f, 1.25f);
+    // The marks that say the mission can be changed, shown for every mission.
+    push_plain_triangle(list, -3, {{{lx(152.0f), ly(126.0f)}, {lx(152.0f), ly(140.0f)}, {lx(136.0f), ly(133.0f)}}},
+                        menu_colour::MARKER);
+    push_plain_triangle(list, -3, {{{lx(489.0f), ly(126.0f)}, {lx(489.0f), ly(140.0f)}, {lx(505.0f), ly(133.0f)}}},
+                        menu_colour::MARKER);
+    const RecordsRow row = records_page_row(menu, m);
+    static constexpr std::array<std::uint32_t, 3> LABELS{770, 357, 773};
+    static constexpr std::array<float, 3> TOPS{169.0f, 202.0f, 235.0f};
+    const std::array<std::uint32_t, 3> values{row.first, row.second, row.medals};
+    const render::Rgba shadow = render::black_shadow(colours.text);
+    for (std::size_t j = 0; j < LABELS.size(); ++j) {
+        const float y = ly(TOPS[j] + 18.5f);
+        render::draw_text(list, render::ScreenAnchor::Centre, fonts.body, -2, render::HUD_TEXT_SHEET,
+                          menu_page_text(text, LABELS[j]), lx(83.0f), y, false, colours.text, shadow, 1.25f);
+        render::draw_text(list, render::ScreenAnchor::Centre, fonts.body, -2, render::HUD_TEXT_SHEET,
+                          std::to_string(values[j]), lx(560.0f), y, true, colours.text, shadow, 1.25f);
+    }
+    const RecordsValue medal = records_page_value(menu, m);
+    if (medal.valid != 0) {
+        render::draw_sprite(list, render::ScreenAnchor::Centre, 0, medal.picture, render::BlendMode2d::Normal,
+                            lx(435.0f), ly(282.0f), lx(128.0f), ly(64.0f), {0.0f, 0.0f, 255.0f, 127.0f}, false, false,
+                            menu_colour::WHITE);
+        draw_text_centred(list, fonts.body, -2, menu_page_text(text, medal.text), lx(196.0f), ly(320.0f),
+                          colours.text, true, 1.25f);
+    }
+    page_help(list, fonts.body, text, 1182, "~V Change  ~B Back");
+    menu_draw_corner_logo(list);
+}
+
+void draw_rewards(render::DrawList2d& list, const MenuState& menu, const MenuFonts& fonts, const TextTable* text,
+                  const MenuColours& colours) {
+    draw_title(list, fonts, menu_page_text(text, 641));
+    draw_page_elements(list, screen_panels(REWARDS_SCREEN), fonts);
+    const std::uint64_t m = draw_mission_name(list, menu, fonts.body, text, colours, 107.0f, 1.0f);
+    const RewardRow row = reward_page_row(menu, m);
+    for (const std::size_t k : reward_slots_shown(row)) {
+        const RewardTier& tier = row.tiers[k];
+        const float step = 72.0f * static_cast<float>(k);
+        render::draw_sprite(list, render::ScreenAnchor::Centre, 0, tier.picture, render::BlendMode2d::Normal,
+                            lx(76.0f), ly(130.0f + step), lx(51.0f), ly(51.0f), {0.0f, 0.0f, 128.0f, 128.0f}, false,
+                            false, menu_colour::WHITE);
+        draw_text_centred(list, fonts.body, -2, menu_page_text(text, tier.label), lx(363.5f), ly(161.0f + step),
+                          colours.highlight, true, 1.0f);
+    }
+    page_help(list, fonts.body, text, 1182, "~V Change  ~B Back");
+    menu_draw_corner_logo(list);
+}
+
 }  // namespace
+
+std::vector<std::size_t> reward_slots_shown(const RewardRow& row) {
+    std::vector<std::size_t> shown;
+    for (std::size_t k = 0; k < row.tiers.size(); ++k) {
+        if (row.tiers[k].earned == REWARD_END) break;
+        if (row.tiers[k].earned == REWARD_SHOWN) shown.push_back(k);
+    }
+    return shown;
+}
+
+void draw_records_page(render::DrawList2d& list, const MenuState& menu, const MenuFonts& fonts, const TextTable* text,
+                       const MenuColours& colours) {
+    if (menu.page == Page::Rewards) draw_rewards(list, menu, fonts, text, colours);
+    else draw_records(list, menu, fonts, text, colours);
+}
+
+void draw_controls_page(render::DrawList2d& list, const MenuState& menu, const MenuFonts& fonts,
+                        const TextTable* text) {
+    draw_title(list, fonts, menu_page_text(text, 499));
+    draw_page_elements(list, screen_panels(CONTROLS_SCREEN), fonts);
+    draw_controls_values(list, menu, fonts.body, text);
+    page_help(list, fonts.body, text, 1175, "~A Confirm  ~H Change  ~B Back");
+    menu_draw_corner_logo(list);
+}
 
 std::optional<std::size_t> name_key_of_code(std::uint32_t code) {
     if (code >= '0' && code <= '9') return code - '0';

@@ -14,9 +14,6 @@
 
 namespace gw::ui {
 
-const std::array<std::uint32_t, 29> CHARACTER_NAME_IDS{538, 539, 540, 541, 542, 543, 544, 545, 546, 547,
-                                                       548, 549, 927, 928, 0x10001EE, 550, 551, 552, 553, 554,
-                                                       555, 556, 557, 558, 559, 560, 561, 767, 0x10001EF};
 const std::array<std::uint32_t, 12> MISSION_LIST_NAMES{0x3000001, 0x3000002, 0x3000003, 0x3000004,
                                                        0x3000005, 0x3000006, 0x3000007, 0x3000009,
                                                        0x300000C, 0x300000E, 0x3000034, 0x3000011};
@@ -45,7 +42,7 @@ std::string listed_name(const std::vector<std::string>& names, std::uint64_t i) 
 }
 
 std::uint32_t character_name(std::uint64_t skin) {
-    return CHARACTER_NAME_IDS[static_cast<std::size_t>(std::min<std::uint64_t>(skin, MAX_SKIN))];
+    return CHARACTERS[static_cast<std::size_t>(std::min<std::uint64_t>(skin, MAX_SKIN))].name_id;
 }
 
 // Row i's label id in a section's option rows; none past them.
@@ -63,7 +60,6 @@ std::optional<std::uint32_t> menu_row_label_id(const MenuState& state, std::uint
     static constexpr std::array<std::uint32_t, 3> MAIN{40, 329, 331}, DIFFICULTY{333, 334, 335}, PAUSE{362, 363, 364};
     static constexpr std::array<std::uint32_t, 4> DOSSIER{640, 641, 642, 412};
     static constexpr std::array<std::uint32_t, 7> CN_MENU{0x10002D4, 499, 638, 890, 409, 699, 500};
-    static constexpr std::array<std::uint32_t, 5> MP_OPTIONS{369, 429, 411, 413, 414};
     static constexpr std::array<std::uint32_t, 5> PLAYER_MODS{430, 589, 428, 590, 485};
     static constexpr std::array<std::uint32_t, 5> ENVIRO_MODS{431, 427, 426, 808, 1465};
     static constexpr std::array<std::uint32_t, 8> BOT_SETUP{661, 583, 562, 582, 350, 454, 570, 585};
@@ -92,7 +88,7 @@ std::optional<std::uint32_t> menu_row_label_id(const MenuState& state, std::uint
             return open ? SCENARIOS[k].name_id : LOCKED_SCENARIO;
         }
         case Page::MpMap: return i < MAPS.size() ? MAPS[i].name_id : 0;
-        case Page::MpOptions: return i < MP_OPTIONS.size() ? MP_OPTIONS[i] : 0;
+        case Page::MpOptions: return i < OPTION_GROUPS.size() ? OPTION_GROUPS[i].name_id : 0;
         case Page::MpRules: return i == 0 ? 342 : state.mp_setup.scenario == 0x10 ? 979 : 588;
         case Page::MpPlayerMods: return clamped(PLAYER_MODS, i);
         case Page::MpEnviroMods: return clamped(ENVIRO_MODS, i);
@@ -160,12 +156,11 @@ std::string menu_row_label(const MenuState& state, const TextTable* texts, std::
         }
         case Page::MpSetup: return mp_setup_value_text(state, texts);
         case Page::MpBots: {
-            if (i == 0) return menu_label_text(texts, 369);
-            static constexpr std::array<std::uint32_t, 4> BOT_NAMES{644, 645, 646, 647};
+            if (i == 0) return menu_label_text(texts, BOT_ROWS[0].name_id);
             const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(i, 4));
             const std::uint32_t state_text = state.mp_setup.bots[k - 1].enabled != 0 ? 385 : 386;
             // "{} : {} {}" of the bot's name, the bot word and its state.
-            std::string label = menu_label_text(texts, BOT_NAMES[k - 1]);
+            std::string label = menu_label_text(texts, BOT_ROWS[k].name_id);
             label += " : ";
             label += menu_label_text(texts, 661);
             label += ' ';

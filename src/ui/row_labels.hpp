@@ -33,8 +33,6 @@ std::string menu_page_text(const TextTable* texts, std::uint32_t id);
 // The table's text of the id when it is there and not empty, else the literal.
 std::string menu_page_text_or(const TextTable* texts, std::uint32_t id, std::string_view fallback);
 
-// The name ids of the 29 characters, by character number.
-extern const std::array<std::uint32_t, 29> CHARACTER_NAME_IDS;
 // The list name of each of the twelve missions, in mission order.
 extern const std::array<std::uint32_t, 12> MISSION_LIST_NAMES;
 

@@ -21,6 +21,7 @@
 #include "net/udp_session.hpp"
 #include "platform/socket.hpp"
 #include "support/net/loopback_kit.hpp"
+#include "support/net/reach_kit.hpp"
 
 namespace gw::net {
 namespace {
@@ -28,41 +29,12 @@ namespace {
 using platform::SocketAddress;
 using Bytes = std::vector<std::uint8_t>;
 using platform::UdpSocket;
+using test::Outbox;
 using test::SteppingClock;
+using test::stun_answer;
 
 const SocketAddress STUN_A = SocketAddress::from_ipv4({10, 0, 0, 1}, 3478);
 const SocketAddress STUN_B = SocketAddress::from_ipv4({10, 0, 0, 2}, 3478);
-
-// A binding success answering `request` with a plain MAPPED-ADDRESS.
-Bytes stun_answer(std::span<const std::uint8_t> request, Ipv4 ip, std::uint16_t port) {
-    Bytes b{0x01, 0x01, 0x00, 12};
-    b.insert(b.end(), request.begin() + 4, request.begin() + 20);  // cookie and transaction id
-    const Bytes attribute{0x00, 0x01, 0x00, 8, 0, 1, static_cast<std::uint8_t>(port >> 8),
-                          static_cast<std::uint8_t>(port), ip[0], ip[1], ip[2], ip[3]};
-    b.insert(b.end(), attribute.begin(), attribute.end());
-    return b;
-}
-
-struct Sent {
-    SocketAddress to;
-    Bytes bytes;
-};
-
-// A send that keeps what went out.
-struct Outbox {
-    std::vector<Sent> sent;
-    ReachSend send() {
-        return [this](const SocketAddress& to, std::span<const std::uint8_t> bytes) {
-            sent.push_back({to, Bytes(bytes.begin(), bytes.end())});
-        };
-    }
-    // Answers every request sent to `server` so far.
-    void answer(StunTable& table, const SocketAddress& server, Ipv4 ip, std::uint16_t port) const {
-        for (const Sent& s : sent) {
-            if (s.to == server) table.accept_reply(stun_answer(s.bytes, ip, port), server);
-        }
-    }
-};
 
 UpnpMapping upnp_mapping(std::uint32_t lease) {
     UpnpMapping m;

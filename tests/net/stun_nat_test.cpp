@@ -3,10 +3,13 @@
 // 10.77.1.1 / 10.77.2.1 forwarding with masquerade towards the wan side,
 // wan 10.77.2.2 running the server. The client must report the router's
 // outside address and the port the NAT chose, and a hosting session without
-// a gateway learns its reachability from the same answers.
+// a gateway learns its reachability from the same answers. Behind the same
+// router a second lan machine, 10.77.1.3, joins the first and finds it on
+// the shared network.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "net/udp_session.hpp"
 #include "platform/process.hpp"
 #include "platform/socket.hpp"
+#include "support/net/lobby_server_kit.hpp"
 #include "support/net/net_lab.hpp"
 #include "support/source_dir.hpp"
 #include "support/temp_dir.hpp"
@@ -323,6 +327,142 @@ TEST_F(StunBehindNat, AGatewayGrantingUpnpLetsADatagramFromOutsideReachTheHost) 
         delivered = listener->receive(buffer).has_value();
     }));
     EXPECT_FALSE(delivered);
+}
+
+// Host and joiner behind one router: the joiner dials the host's public
+// address (where a router without hairpinning never delivers it), finds the
+// host with its search on the shared network and dials its LAN address
+// instead, once, keeping its name. The host polls on its machine, the
+// joiner on its own, both on the real clock, until the joiner is welcomed.
+class SameNetwork : public StunBehindNat {
+protected:
+    void SetUp() override {
+        StunBehindNat::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const auto joiner = lab_.add_machine("10.77.1.3/24");
+        ASSERT_TRUE(joiner) << lab_.problem();
+        joiner_ = *joiner;
+        run_ok("ip", {"-n", joiner_, "route", "replace", "default", "via", "10.77.1.1", "dev", "eth0"});
+        run_ok("ip", {"netns", "exec", joiner_, "sysctl", "-q", "-w", "net.ipv4.conf.all.accept_redirects=0",
+                      "net.ipv4.conf.eth0.accept_redirects=0"});
+        masquerade(false);
+        start_server(3478, false);
+    }
+
+    static ReachSettings settings(const std::optional<SocketAddress>& lobby_server = std::nullopt) {
+        ReachSettings s;
+        s.stun_servers = {"10.77.2.2:3478"};
+        s.forward_port = false;
+        s.lobby_server = lobby_server;
+        return s;
+    }
+
+    struct Played {
+        std::optional<SocketAddress> answering;
+        std::optional<SocketAddress> dialled;  // where the joiner's core aims at the end
+        bool welcomed = false;
+        std::vector<std::string> host_names;  // the host's roster
+        std::string status;                   // the joiner's status text
+        std::string log;
+    };
+
+    // Hosts on port 27500 of the lan machine, joins `target` from the joiner
+    // machine with `joiner_settings`, and polls both until the joiner is
+    // welcomed or 10 s have passed.
+    Played play(const std::string& target, const ReachSettings& joiner_settings) {
+        Played out;
+        std::atomic<bool> host_ready{false}, done{false}, recorded{false};
+        testing::internal::CaptureStderr();
+        std::thread host([&] {
+            EXPECT_TRUE(lab_.run_in(lan_, [&] {
+                auto bound = UdpSession::bind(0, SessionClock::system());
+                if (!bound) return;
+                bound->set_reach_settings(settings());
+                if (!bound->host(27500)) return;
+                host_ready = true;
+                while (!done) {
+                    bound->poll();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                for (const SessionPlayer& p : bound->roster()) out.host_names.push_back(p.name);
+                recorded = true;
+            }));
+            host_ready = true;
+            recorded = true;
+        });
+        EXPECT_TRUE(lab_.run_in(joiner_, [&] {
+            while (!host_ready) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            auto bound = UdpSession::bind(0, SessionClock::system());
+            if (!bound) return;
+            bound->set_reach_settings(joiner_settings);
+            bound->set_name("Ann");
+            if (!bound->join(target)) return;
+            const auto welcomed = [&] { return bound->core().joiner() != nullptr && bound->core().joiner()->accepted; };
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!welcomed() && std::chrono::steady_clock::now() < until) {
+                bound->poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            // A few more polls, so a second re-dial would show.
+            for (int k = 0; k < 20; ++k) {
+                bound->poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            out.welcomed = welcomed() && bound->local_slot() != 0;
+            out.status = bound->status_text();
+            if (bound->core().joiner() != nullptr) out.dialled = bound->core().joiner()->host_address;
+            if (bound->join_reach()) out.answering = bound->join_reach()->answering();
+            // The host reads its roster while the joiner is still there: the
+            // joiner's session says goodbye when it is dropped.
+            done = true;
+            while (!recorded) {
+                bound->poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }));
+        done = true;
+        host.join();
+        out.log = testing::internal::GetCapturedStderr();
+        return out;
+    }
+
+    std::string joiner_;
+};
+
+const SocketAddress HOST_LAN = SocketAddress::from_ipv4({10, 77, 1, 2}, 27500);
+constexpr std::string_view REDIAL_LINE = "[net] same network: dialing the host's LAN address 10.77.1.2:27500\n";
+
+std::size_t count_in(const std::string& text, std::string_view part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(SameNetwork, ATypedPublicAddressFindsTheHostByBroadcast) {
+    if (HasFatalFailure()) return;
+    const Played got = play("10.77.2.1:27500", settings());
+    EXPECT_EQ(got.answering, HOST_LAN) << got.log;
+    EXPECT_EQ(got.dialled, HOST_LAN);
+    EXPECT_TRUE(got.welcomed) << got.log;
+    EXPECT_EQ(count_in(got.log, REDIAL_LINE), 1u) << got.log;
+    EXPECT_EQ(got.host_names, (std::vector<std::string>{"player", "Ann"}));
+}
+
+TEST_F(SameNetwork, AHostFoundByCodeIsDialledAtItsLanAddressOnce) {
+    if (HasFatalFailure()) return;
+    if (!test::have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+    // The lobby server runs on the joiner machine's loopback.
+    test::LobbyServerProcess server({"--seed", "K7P9=10.77.2.1:27500/10.77.1.2:27500"},
+                                    [&](const platform::ChildSpec& spec) { return lab_.spawn_in(joiner_, spec); });
+    ASSERT_TRUE(server.ready()) << server.problem();
+    const Played got = play("K7P9", settings(server.address()));
+    EXPECT_NE(got.log.find("[net] code K7P9: the server knows 10.77.2.1:27500\n"), std::string::npos) << got.log;
+    EXPECT_EQ(got.status, "");
+    EXPECT_EQ(got.answering, HOST_LAN) << got.log;
+    EXPECT_EQ(got.dialled, HOST_LAN);
+    EXPECT_TRUE(got.welcomed) << got.log;
+    EXPECT_EQ(count_in(got.log, REDIAL_LINE), 1u) << got.log;
+    EXPECT_EQ(got.host_names, (std::vector<std::string>{"player", "Ann"}));
 }
 
 }  // namespace

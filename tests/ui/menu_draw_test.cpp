@@ -64,7 +64,15 @@ TEST(DrawMenu, EachPageHasItsBackdropWithAndWithoutAMovieBehind) {
                                   Page::Start,      Page::Main,       Page::Codename,   Page::Difficulty,
                                   Page::MissionSelect, Page::Dossier, Page::Gadgets,    Page::Weapons,
                                   Page::CnSelect,   Page::CnMenu,     Page::CnAdvanced, Page::CnMp,
-                                  Page::CnAv,       Page::ScreenAdjust};
+                                  Page::CnAv,       Page::ScreenAdjust, Page::Records, Page::Rewards,
+                                  Page::CnControls,
+                                  // the multiplayer match and online pages
+                                  Page::Options,    Page::MpConfirm,  Page::MpDebriefing, Page::MpMode,
+                                  Page::MpHost,     Page::MpNetJoin,  Page::MpLobby,      Page::MpOnlineLobby,
+                                  // the multiplayer set-up pages
+                                  Page::MpJoin,     Page::MpSetup,    Page::MpScenario, Page::MpMap,
+                                  Page::MpOptions,  Page::MpRules,    Page::MpPlayerMods, Page::MpEnviroMods,
+                                  Page::MpBots,     Page::MpBotChoose, Page::MpBotSetup};
     const Rig rig;
     for (std::size_t p = 0; p < PAGE_COUNT; ++p)
         for (const bool movie : {false, true}) {

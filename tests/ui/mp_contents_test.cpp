@@ -115,14 +115,14 @@ TEST(MpContents, OptionRowDescriptionsWithTheirLocks) {
         SCOPED_TRACE(testing::Message() << page_name(c.page) << " row " << c.row);
         s.page = c.page;
         s.all_unlocked = 0;
-        EXPECT_EQ(mp_option_row_value(s, c.row), c.locked);
+        EXPECT_EQ(option_desc_id(s, c.row), c.locked);
         s.all_unlocked = 1;
-        EXPECT_EQ(mp_option_row_value(s, c.row), c.unlocked);
+        EXPECT_EQ(option_desc_id(s, c.row), c.unlocked);
     }
     s.page = Page::MpOptions;
     s.all_unlocked = 0;
     s.mp_setup.map = 0x07000024;
-    EXPECT_EQ(mp_option_row_value(s, 1), 0x01000020u);
+    EXPECT_EQ(option_desc_id(s, 1), 0x01000020u);
 }
 
 TEST(MpContents, ConfirmSummaryOfATeamAndAFreeForAllMatch) {
@@ -254,21 +254,29 @@ TEST(MpContents, SmallProducers) {
     EXPECT_EQ(menu_text_with(nullptr, 12, "abc"), " : abc");
 }
 
-// Kit glyphs advance 7; the block's lines centre on their ink (6 + 7(n-1) wide).
+// Kit glyphs advance 7. The block's lines are help lines (each centred on
+// the block's x + 126.5 with its shadow), stacked around y - 8.5 and standing
+// 15 below their line's y.
 TEST(MpContents, TextBlockAndRightAlignedLabel) {
     const HudFont font = test::kit_font();
     const std::vector<render::HudSprite> sheet = test::sprite_table({test::kit_font_sheet(render::HUD_TEXT_SHEET)});
     const render::Rgba colour{0.5f, 0.5f, 0.5f, 1};
-    const auto block_tops = [&](std::string_view text) {
+    const auto block = [&](std::string_view text) {
         render::DrawList2d list(sheet, 4.0f / 3.0f);
-        menu_text_block(list, TextBlockBox{font, 300, 500, colour, -2}, text, 200);
-        std::vector<float> tops;
+        menu_text_block(list, font, 300, colour, text, 200);
+        std::vector<test::DecodedItem> glyphs;
         for (const test::DecodedItem& g : test::decode_frame(render::submit_draw_list(std::move(list))))
+            if (g.colour == colour) glyphs.push_back(g);
+        return glyphs;
+    };
+    const auto block_tops = [&](std::string_view text) {
+        std::vector<float> tops;
+        for (const test::DecodedItem& g : block(text))
             if (tops.empty() || std::abs(tops.back() - g.y) > 1e-3) tops.push_back(g.y);
         return tops;
     };
-    // Glyph tops are at the line's y less the glyph height.
-    const auto top = [](float y) { return y * 448.0f / 480.0f - test::KIT_GLYPH_HEIGHT; };
+    // Glyph tops are at the line's baseline less the glyph height.
+    const auto top = [](float y) { return (y + 15) * 448.0f / 480.0f - test::KIT_GLYPH_HEIGHT; };
     EXPECT_EQ(block_tops("ab").size(), 1u);
     EXPECT_NEAR(block_tops("ab")[0], top(200 - 8.5f), 1e-3);
     const std::vector<float> two = block_tops("ab\ncd");
@@ -278,6 +286,10 @@ TEST(MpContents, TextBlockAndRightAlignedLabel) {
     const std::vector<float> button = block_tops("a~b\ncd");
     ASSERT_EQ(button.size(), 2u);
     EXPECT_NEAR(button[1] - button[0], 29 * 448.0f / 480.0f, 1e-3);
+    // Centred on the ink: the first glyph's left edge to the last one's right.
+    const std::vector<test::DecodedItem> line = block("abc");
+    ASSERT_EQ(line.size(), 3u);
+    EXPECT_NEAR((line.front().x + line.back().x + line.back().width) / 2, (300 + 126.5f) * 512.0f / 640.0f, 1e-3);
 
     render::DrawList2d list(sheet, 4.0f / 3.0f);
     menu_draw_label(list, "ab", font, 400, 100, 2.0f);

@@ -17,6 +17,13 @@
 #include "app/draw/shot_hud.hpp"
 #include "app/entry/startup_services.hpp"
 #include "app/draw/window_tables.hpp"
+#include "app/draw/mission_end_menu.hpp"
+#include "app/draw/pause_list.hpp"
+#include "ui/menu_input.hpp"
+#include "ui/menu_tick.hpp"
+#include "ui/movie_source.hpp"
+#include "ui/option_pages.hpp"
+#include "ui/page_switch.hpp"
 #include "core/host_libm.hpp"
 #include "core/number_text.hpp"
 #include "core/switches.hpp"
@@ -619,10 +626,205 @@ std::optional<FrontEndPage> front_end_page(std::string_view name) {
 
 namespace {
 
+constexpr float SHOT_ASPECT = 16.0f / 9.0f;
+constexpr std::uint64_t DEFAULT_MOVIE_FRAME = 12;
+constexpr std::uint32_t INTRO_MOVIE = 0x07370048, INTRO_MOVIE_SECOND = 0x07380048;
+constexpr std::uint32_t FAILED_RESULTS_SCREEN = 0x40000042;
+constexpr std::uint32_t NAME_SCREEN = 0x4000001B, CHEAT_SCREEN = 0x4000001D;
+constexpr std::uint32_t SETUP_MAP = 0x07000024, DEBRIEF_MAP = 0x07000023;
+constexpr std::uint32_t TEAM_SCENARIO = 0x20000002;
+constexpr std::uint32_t BONUS_MISSION = 0x07000005;
+constexpr std::uint32_t PAUSE_LEVEL = 0x07000005;
+constexpr std::uint32_t GENERAL_HINT_TEXT = 797;
+constexpr std::uint8_t HINT_SOUND_MASK = 9;
+constexpr std::uint16_t HELD_LOWER = 64, HELD_HIGHER = 128;
+constexpr std::uint32_t DEBRIEF_PLAYERS = 4;
+constexpr std::uint32_t CREDITS_STEPS = 1200, CREDITS_STEPS_MOST = 8400;
+constexpr std::uint32_t CREDITS_RETURN_VALUE = 100;
+constexpr std::uint32_t PARIS_STEPS = 16;
+constexpr std::uint8_t PARIS_BOX_SHOWN = 11;
+constexpr std::uint32_t FLOW_RUNS = 3;
+
+// An option's number: unsigned decimal with an optional "+", none when the
+// option, its value or the reading is missing.
+std::optional<std::uint32_t> option_number(const GameArgs& args, std::string_view option) {
+    const std::optional<std::string_view> text = args.value(option);
+    if (!text) return std::nullopt;
+    const NumberResult<std::uint32_t> n = parse_u32(*text);
+    return n ? std::optional<std::uint32_t>(*n) : std::nullopt;
+}
+
+std::optional<std::uint32_t> switch_number(const char* name) {
+    const std::optional<std::string> text = switch_text(name);
+    if (!text) return std::nullopt;
+    const NumberResult<std::uint32_t> n = parse_u32(*text);
+    return n ? std::optional<std::uint32_t>(*n) : std::nullopt;
+}
+
+void prepare_screen_adjust(ui::MenuState& menu) {
+    menu.screen_offset_entry = menu.screen_offset;
+    const std::optional<std::string> held = switch_text("GW_SA_HELD");
+    if (held == "h-") menu.adjust_held[0] = HELD_LOWER;
+    if (held == "h+") menu.adjust_held[0] = HELD_HIGHER;
+    if (held == "v-") menu.adjust_held[1] = HELD_LOWER;
+    if (held == "v+") menu.adjust_held[1] = HELD_HIGHER;
+}
+
+void prepare_match_setup(ui::MenuState& menu) {
+    ui::LocalPlayer& first = menu.local_players[0];
+    first.joined = 1;
+    first.join_state = ui::JOINED_STATE;
+    first.skin = 0;
+    menu.mp_setup.map = SETUP_MAP;
+    if (switch_present("GW_CONFIRM_TEAM")) {
+        menu.mp_setup.scenario = TEAM_SCENARIO;
+        first.team = 1;
+        for (std::size_t b = 0; b < 3; ++b) {
+            menu.mp_setup.bots[b].enabled = 1;
+            menu.mp_setup.bots[b].skin_flag = b == 0 ? 1 : 0;
+        }
+    } else {
+        menu.mp_setup.scenario = 1;
+    }
+    menu.mp_setup.page_mode = switch_number("GW_SETUP_STATE").value_or(ui::CHOOSE_TEAM);
+}
+
+void prepare_debriefing(ui::MenuState& menu) {
+    const std::uint32_t n =
+        std::clamp<std::uint32_t>(switch_number("GW_DEBRIEF_N").value_or(DEBRIEF_PLAYERS), 1, mp::MpState::SLOT_COUNT);
+    mp::MatchStart setup = mp::MatchStart::defaults();
+    setup.arena = DEBRIEF_MAP;
+    setup.humans = 1;
+    setup.human_count = 1;
+    setup.bots = n - 1;
+    setup.player_total = n;
+    setup.slots[0].name = "Agent";
+    for (std::uint32_t k = 1; k < n; ++k) setup.slots[k].character = 6 + (k - 1) % 4;
+    mp::MpState match = mp::MpState::create(std::move(setup));
+    match.reset_clock();
+    ui::menu_debrief_enter(menu, match);
+}
+
+void prepare_lobby(ui::MenuState& menu) {
+    menu.hosting = 1;
+    auto& players = menu.lobby.players;
+    players[0] = {};
+    players[0].name = "Agent 1";
+    players[0].ready = 1;
+    players[0].present = 1;
+    players[1] = {};
+    players[1].name = "Agent 2";
+    players[1].ping_ms = 23;
+    players[1].present = 1;
+    const std::optional<std::string> text = switch_text("GW_LOBBY_PLAYERS");
+    const NumberResult<std::uint64_t> m =
+        text ? parse_u64_radix(*text, 10) : NumberResult<std::uint64_t>(std::unexpected(NumberError{}));
+    if (!m) return;
+    const std::size_t last = static_cast<std::size_t>(std::min<std::uint64_t>(*m, ui::LOBBY_SLOTS));
+    for (std::size_t slot = 2; slot < last; ++slot) {
+        ui::LobbyPlayer& p = players[slot];
+        p.present = 1;
+        p.ready = slot % 3 != 0 ? 1 : 0;
+        p.name = fmt::format("Agent {}", slot + 1);
+        p.ping_ms = static_cast<std::uint32_t>(7 * slot + 20);
+    }
+}
+
+void prepare_credits(ui::MenuState& menu, const GameArgs& args) {
+    // The roll opens as the audio-and-picture page's credits row opens it.
+    ui::open_credits_from_options(menu, ui::page_screen(ui::Page::CnAv), CREDITS_RETURN_VALUE,
+                                  switch_present("GW_CREDITS_BONUS") ? 1 : 0);
+    // The roll is over at tick 8377; steps past the cap change nothing.
+    const std::uint32_t steps = std::min(option_number(args, "--roll").value_or(CREDITS_STEPS), CREDITS_STEPS_MOST);
+    for (std::uint32_t i = 0; i < steps; ++i) ui::credits_step(menu);
+}
+
+void prepare_paris(ui::MenuState& menu) {
+    for (std::uint32_t i = 0; i < PARIS_STEPS && menu.paris.box_code != PARIS_BOX_SHOWN; ++i) {
+        ui::paris_step(menu.paris);
+        ui::paris_follow_phase(menu.paris);
+    }
+    menu.paris_shown = 1;
+    menu.paris_shown_ticks = switch_present("GW_PARIS_FIRST") ? 1 : 2;
+}
+
+void prepare_bonus(ui::MenuState& menu) {
+    const auto found = std::ranges::find(ui::MISSION_LEVELS, BONUS_MISSION);
+    const std::size_t row = found == ui::MISSION_LEVELS.end() ? 0 : static_cast<std::size_t>(found - ui::MISSION_LEVELS.begin());
+    const auto& entries = ui::bonus_table[row];
+    ui::BonusState bonus;
+    for (const std::size_t i : {0u, 3u, 2u, 1u}) bonus.text_ids.push_back(entries[i].text);
+    bonus.has_picture = 1;
+    bonus.picture = entries[0].picture;
+    for (std::size_t i = 0; i < entries.size(); ++i) bonus.entries[i] = {entries[i].text, entries[i].picture, 1};
+    bonus.mission_id = BONUS_MISSION;
+    bonus.active = 1;
+    menu.bonus = std::move(bonus);
+}
+
+void prepare_pause(ui::MenuState& menu, const GameArgs& args, const LoadedLevel* level) {
+    if (menu.flow.current_level == 0) {
+        menu.flow.current_level = PAUSE_LEVEL;
+        menu.mission = 1;
+    }
+    if (level && level->scene.sim) {
+        const sim::Sim& sim = *level->scene.sim;
+        const LevelProgress progress = level_progress(sim.drones.missions.mission, sim.drones.level_id);
+        for (const PauseListItem& item : pause_list_items(progress.item, progress.count))
+            menu.pause_list.push_back({item.first, static_cast<std::int32_t>(item.second), item.done ? 1u : 0u});
+        menu.mission_result = mission_statistics(level->mission_counters);
+    }
+    const bool hint = args.has("--pause-hint-again") || args.has("--pause-hint");
+    if (hint && menu.pause_tab == 1 && !menu.pause_list.empty()) {
+        const ui::PauseEntry& entry = menu.pause_list[std::min<std::uint64_t>(menu.pause_scroll, menu.pause_list.size() - 1)];
+        menu.pause_detail = 1;
+        menu.pause_detail_text = entry.text == -1 ? GENERAL_HINT_TEXT : static_cast<std::uint32_t>(entry.text);
+        menu.sound_mask = HINT_SOUND_MASK;
+    }
+}
+
+void prepare_page(ui::MenuState& menu) {
+    using ui::Page;
+    switch (menu.page) {
+        case Page::CnMenu: menu.profile_name = "Default"; break;
+        case Page::ScreenAdjust: prepare_screen_adjust(menu); break;
+        case Page::MpSetup:
+        case Page::MpConfirm: prepare_match_setup(menu); break;
+        case Page::MpDebriefing: prepare_debriefing(menu); break;
+        case Page::MpOnlineLobby: prepare_lobby(menu); break;
+        case Page::ParisEnum: prepare_paris(menu); break;
+        case Page::GwBonus: prepare_bonus(menu); break;
+        case Page::WinGame:
+            menu.to_win_game = 1;
+            menu.win_game_pending = 1;
+            break;
+        case Page::CheatMedal: menu.cheat_medals.clear(); break;
+        default: break;
+    }
+}
+
+// The pages that keep a row position of their own take the --cursor value.
+void hand_cursor_over(ui::MenuState& menu) {
+    using ui::Page;
+    switch (menu.page) {
+        case Page::MpJoin:
+            menu.local_players[0].join_state = static_cast<std::uint32_t>(menu.cursor);
+            menu.local_players[0].joined = menu.cursor != 0 ? 1 : 0;
+            menu.cursor = 0;
+            break;
+        case Page::MpScenario: menu.scenario_cursor = menu.cursor; break;
+        case Page::MpMap: menu.map_cursor = menu.cursor; break;
+        case Page::MpOptions: menu.options_cursor = menu.cursor; break;
+        case Page::MpBots: menu.bots_cursor = menu.cursor; break;
+        case Page::MpBotChoose: menu.bot_choice_cursor = menu.cursor; break;
+        default: break;
+    }
+}
+
 // The text table the menu reads: the disc's own (GW_ISO, else the usual
 // image beside the game), else the loaded level's.
 std::optional<TextTable> front_end_text(const LoadedLevel& level) {
-    const std::string iso = switch_text("GW_ISO").value_or("Glasswing-onfoot.iso");
+    const std::string iso = switch_text("GW_ISO").value_or(std::string(DEFAULT_IMAGE));
     if (std::optional<std::vector<std::uint8_t>> bytes = read_files_bin_entry(iso, "USATxt.dat"))
         if (FormatResult<TextTable> table = TextTable::parse(Bytes(*bytes))) return std::move(*table);
     return level.text_table;
@@ -630,39 +832,100 @@ std::optional<TextTable> front_end_text(const LoadedLevel& level) {
 
 }  // namespace
 
+std::expected<PreparedFrontEnd, std::string> prepare_front_end_shot(const GameArgs& args, const LoadedLevel* level) {
+    PreparedFrontEnd out;
+    ui::MenuState& menu = out.menu;
+    menu = ui::MenuState::reset(false);
+    if (args.has("--unlock-all")) menu.all_unlocked = 1;
+    if (const std::optional<std::string> h = switch_text("GW_VIEW_H"))
+        if (const NumberResult<float> height = parse_f32(trim_white_space(*h))) menu.view_height = *height;
+    if (args.has("--cursor")) menu.cursor = option_number(args, "--cursor").value_or(0);
+
+    // "--page" last (or none at all, on the start screen) is the start page.
+    const std::string_view name = args.value("--page").value_or("start");
+    const std::optional<FrontEndPage> page = front_end_page(name);
+    if (!page) return std::unexpected(fmt::format("{}'{}'{}", UNKNOWN_FRONT_END_PAGE, name, UNKNOWN_FRONT_END_PAGES));
+    out.page = *page;
+    // Opening the roll switches to the page itself, from the page before.
+    if (page->page == ui::Page::Credits) prepare_credits(menu, args);
+    menu.page = page->page;
+    if (name == "results" || name == "failed") menu.results_failed = 1;
+    if (name == "complete") menu.results_failed = 0;
+    if (name == "cnname" || name == "cncheat") ui::open_name_entry(menu, name == "cnname" ? NAME_SCREEN : CHEAT_SCREEN);
+    prepare_page(menu);
+    hand_cursor_over(menu);
+    if (args.has("--objective-row")) menu.pause_scroll = option_number(args, "--objective-row").value_or(0);
+    if (args.has("--pause-tab")) menu.pause_tab = option_number(args, "--pause-tab").value_or(0);
+    if (args.has("--confirm")) {
+        menu.quit_box = menu.cursor == 2 ? 1 : 0;
+        menu.restart_box = menu.cursor == 1 ? 1 : 0;
+        menu.codename_confirm = menu.page == ui::Page::Codename ? 1 : 0;
+    }
+    if (menu.page == ui::Page::Pause) prepare_pause(menu, args, level);
+    for (std::uint32_t i = 0; i < FLOW_RUNS; ++i) {
+        menu.flow.tick();
+        menu.flow.load_step();
+    }
+    menu.blink = 1;
+
+    if (menu.page == ui::Page::WinGame) {
+        out.movie = WIN_PAGE_MOVIE;
+    } else if (args.has("--intro")) {
+        out.movie = option_number(args, "--intro").value_or(0) == 0 ? INTRO_MOVIE : INTRO_MOVIE_SECOND;
+        out.movie_shot = true;
+    } else {
+        const std::uint32_t screen =
+            menu.page == ui::Page::Results && page->results_failed ? FAILED_RESULTS_SCREEN : ui::page_screen(menu.page);
+        out.movie = page_backdrop_movie(screen);
+    }
+    out.movie_frame = option_number(args, "--movie-frame").value_or(DEFAULT_MOVIE_FRAME);
+    return out;
+}
+
 std::optional<FrontEndShot> front_end_shot(const GameArgs& args, const LoadedLevel& level, bool front_end,
+                                           const std::filesystem::path& disc,
                                            const std::function<void(std::string_view)>& warn) {
     if (!args.has("--page") && !front_end) return std::nullopt;
     if (!level.scene.hud_sprites) {
         warn(FRONT_END_NO_HUD);
         return std::nullopt;
     }
-    const std::string_view name = args.value("--page").value_or("start");
-    const std::optional<FrontEndPage> page = args.has("--page") ? front_end_page(name) : FrontEndPage{};
-    if (!page) {
-        warn(fmt::format("unknown --page '{}' (start|main|codename|difficulty|missions|dossier|pause|results|complete)\n",
-                         name));
+    std::expected<PreparedFrontEnd, std::string> prepared =
+        prepare_front_end_shot(args, level.scene.sim ? &level : nullptr);
+    if (!prepared) {
+        warn(prepared.error());
         return std::nullopt;
     }
-    ui::MenuState menu = ui::MenuState::reset(args.has("--unlock-all"));
-    if (const std::optional<std::string> h = switch_text("GW_VIEW_H"))
-        if (const NumberResult<float> height = parse_f32(trim_white_space(*h))) menu.view_height = *height;
-    menu.page = page->page;
-    if (menu.page == ui::Page::MpOnlineLobby) menu.hosting = true;
-    if (menu.page == ui::Page::Credits) menu.credits_return_page = ui::Page::CnAv;
-
+    ui::MenuState& menu = prepared->menu;
     const std::optional<TextTable> text = front_end_text(level);
-    constexpr float ASPECT = 16.0f / 9.0f;
-    render::DrawFrame2d list = draw_front_end(menu, level, text ? &*text : nullptr, ASPECT);
+
+    FrontEndShot shot;
+    if (prepared->movie != 0) {
+        std::expected<ui::MovieStill, Error> still =
+            ui::movie_first_frame(movie_iso_path(disc), prepared->movie, prepared->movie_frame);
+        if (still)
+            shot.still = std::move(*still);
+        else
+            warn(fmt::format("[front end] movie {:08X}: {} — the dark plate stands in\n", prepared->movie,
+                             still.error().message()));
+    }
+    if (prepared->movie_shot) {
+        // The intro's still alone, or the page without its underlay when the movie is not there.
+        if (!shot.still) shot.draw_list = draw_front_end(menu, level, text ? &*text : nullptr, SHOT_ASPECT);
+        return shot;
+    }
+    menu.movie_behind = shot.still.has_value();
+    render::DrawFrame2d list = draw_front_end(menu, level, text ? &*text : nullptr, SHOT_ASPECT);
     // The paused game and a failed mission show the HUD under the page.
-    if (level.scene.sim && (menu.page == ui::Page::Pause || (menu.page == ui::Page::Results && page->results_failed))) {
-        render::DrawFrame2d hud = shot_hud_draw_list(level.scene, level.scene.sim->drones.level_id, ASPECT, std::nullopt,
+    if (level.scene.sim && (menu.page == ui::Page::Pause || (menu.page == ui::Page::Results && prepared->page.results_failed))) {
+        render::DrawFrame2d hud = shot_hud_draw_list(level.scene, level.scene.sim->drones.level_id, SHOT_ASPECT, std::nullopt,
                                                     scene::cutscene_camera(*level.scene.sim).has_value(),
                                                     level.text_table ? &*level.text_table : nullptr);
         hud.join(list);
         list = std::move(hud);
     }
-    return FrontEndShot{std::move(list)};
+    shot.draw_list = std::move(list);
+    return shot;
 }
 
 namespace {
@@ -764,9 +1027,10 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
     if (choice && level_id == 0)
         if (const NumberResult<std::uint32_t> id = parse_level_id(choice->level.substr(0, 8))) level_id = *id;
 
-    const std::optional<FrontEndShot> front = front_end_shot(args, level, choice && choice->front_end, [](std::string_view l) {
-        std::fwrite(l.data(), 1, l.size(), stderr);
-    });
+    const std::optional<FrontEndShot> front =
+        front_end_shot(args, level, choice && choice->front_end, image, [](std::string_view l) {
+            std::fwrite(l.data(), 1, l.size(), stderr);
+        });
 
     std::optional<LoadingCover> cover;
     if (options.loading) cover = loading_cover(image, level, level_id, options.frame);
@@ -801,9 +1065,11 @@ std::expected<void, Error> run_headless_shot(LoadedLevel& level, const CameraSta
         if (!cover->picture.rgba.empty())
             request.picture = render::MoviePicture{cover->picture.width, cover->picture.height, cover->picture.rgba};
     }
-    if (front)
-        request.hud = [list = front->draw_list](const scene::Scene&, float, bool) { return list; };
-    else
+    if (front && front->still)
+        request.picture = render::MoviePicture{front->still->width, front->still->height, front->still->rgba};
+    if (front && front->draw_list)
+        request.hud = [list = *front->draw_list](const scene::Scene&, float, bool) { return list; };
+    else if (!front)
         request.hud = shot_hud(level_id, std::move(prepared), level.text_table ? &*level.text_table : nullptr);
     if (dev_panel)
         request.hud = [below = std::move(request.hud), panel = std::move(*dev_panel)](const scene::Scene& scene,

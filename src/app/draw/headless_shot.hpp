@@ -21,6 +21,7 @@
 #include "core/error.hpp"
 #include "render/draw_list_2d.hpp"
 #include "ui/menu_state.hpp"
+#include "ui/movie_source.hpp"
 
 namespace gw::app {
 
@@ -166,9 +167,12 @@ std::expected<std::uint32_t, Error> select_dev_page(std::optional<std::uint32_t>
 
 // The front-end page a shot shows when the command line asks for one with
 // --page (or the front end is the start screen): the menu's 2-D list at
-// 16:9, over the HUD on the Pause page and on a failed mission's Results.
+// 16:9 (over the HUD on the Pause page and on a failed mission's Results),
+// and the page's backdrop movie still when the disc has it. An --intro shot
+// is the intro movie's still alone.
 struct FrontEndShot {
-    render::DrawFrame2d draw_list;
+    std::optional<render::DrawFrame2d> draw_list;  // none: the still alone
+    std::optional<ui::MovieStill> still;
 };
 // Which page a --page name shows, and whether it is a failed mission's results.
 struct FrontEndPage {
@@ -178,9 +182,45 @@ struct FrontEndPage {
 std::optional<FrontEndPage> front_end_page(std::string_view name);
 inline constexpr std::string_view FRONT_END_NO_HUD =
     "[front end] no HUD tables (the game font) — the menu overlay needs ACTION.ELF\n";
+// The message of an unknown page name: the first part, the name in quotes, the second part.
+inline constexpr std::string_view UNKNOWN_FRONT_END_PAGE = "unknown --page ";
+inline constexpr std::string_view UNKNOWN_FRONT_END_PAGES =
+    " (start|main|codename|difficulty|missions|dossier|pause|results|complete)\n";
+// The image the menu's texts are read from when GW_ISO does not name one.
+inline constexpr std::string_view DEFAULT_IMAGE = "Glasswing-onfoot.iso";
+
+// The menu state of the shot as its options prepare it, and the movie the
+// page asks for. Every number an option gives is unsigned decimal with an
+// optional "+", and only an option's first occurrence counts.
+//   --page NAME       the page ("start" when last); the multiplayer, credits,
+//                     ParisEnum, bonus, win and cheat-medal pages get their
+//                     test content (GW_SA_HELD, GW_CONFIRM_TEAM,
+//                     GW_SETUP_STATE, GW_DEBRIEF_N, GW_LOBBY_PLAYERS,
+//                     GW_CREDITS_BONUS, GW_PARIS_FIRST, --roll N steps of the
+//                     credits, 1200 by default and at most 8400)
+//   --unlock-all, --cursor N, --objective-row N, --pause-tab N, --confirm,
+//   --pause-hint      the menu's own fields; the Pause page lists the loaded
+//                     level's objectives and statistics
+//   --intro N         the intro's still alone (the second intro unless N is 0)
+//   --movie-frame N   the still's picture (12 by default)
+//   GW_VIEW_H         the window height the lists are scaled by
+struct PreparedFrontEnd {
+    ui::MenuState menu;
+    FrontEndPage page;
+    std::uint32_t movie = 0;  // 0: no backdrop
+    std::uint64_t movie_frame = 12;
+    bool movie_shot = false;  // --intro
+};
+// The unknown page's message when the name is not in the table; `level` is
+// none when no level is loaded.
+std::expected<PreparedFrontEnd, std::string> prepare_front_end_shot(const GameArgs& args, const LoadedLevel* level);
+
 // None when no page is asked for, the HUD tables are missing or the page is
-// unknown (the last two said on `warn`).
+// unknown (the last two said on `warn`, as is a movie that does not decode:
+// the dark plate stands in). Movies come from `disc` unless GW_MOVIE_ISO
+// names another image.
 std::optional<FrontEndShot> front_end_shot(const GameArgs& args, const LoadedLevel& level, bool front_end,
+                                           const std::filesystem::path& disc,
                                            const std::function<void(std::string_view)>& warn);
 
 // The lines printed after the ticks: where the player stands, and the first

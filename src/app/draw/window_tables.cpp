@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+
+#include "core/switches.hpp"
 
 namespace gw::app {
 
@@ -35,6 +38,11 @@ std::int32_t keycode_char(Key key) {
         case Key::Semicolon: return ':';
         default: return -1;
     }
+}
+
+std::filesystem::path movie_iso_path(const std::filesystem::path& disc) {
+    if (std::optional<std::string> value = movie_image_override()) return std::move(*value);
+    return disc;
 }
 
 std::uint32_t page_backdrop_movie(std::uint32_t screen_id) {

@@ -1,9 +1,10 @@
 // Small lookups of the game window: the character a physical key types into
-// the menus, the movie behind a front-end screen, the picture behind a level's
+// the menus, the movie behind a front-end screen and the movies' image, the picture behind a level's
 // loading screen, and the size of the window's monitor.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -18,6 +19,10 @@ std::int32_t keycode_char(platform::Key key);
 std::optional<char> keycode_alnum(platform::Key key);
 // The movie that plays behind a front-end screen, 0 for none.
 std::uint32_t page_backdrop_movie(std::uint32_t screen_id);
+// The movie over the win page.
+inline constexpr std::uint32_t WIN_PAGE_MOVIE = 0x073F0048;
+// The movies' disc image: GW_MOVIE_ISO when it is set to text, else `disc`.
+std::filesystem::path movie_iso_path(const std::filesystem::path& disc);
 // The picture in "07000500.bin" behind a level's loading screen; the level's
 // variants (bits 16 to 23) share it.
 std::uint32_t level_backdrop_texture(std::uint32_t level_id);

@@ -171,10 +171,7 @@ void backdrop_step(App& app, const std::filesystem::path& image) {
 
 }  // namespace
 
-std::filesystem::path movie_image(const App& app) {
-    if (std::optional<std::string> value = movie_image_override()) return std::move(*value);
-    return app.image_path;
-}
+std::filesystem::path movie_image(const App& app) { return movie_iso_path(app.image_path); }
 
 std::uint32_t page_screen_id(const ui::MenuState& menu) {
     if (menu.page == ui::Page::Results && menu.results_flag) return RESULTS_SCREEN_WITH_FLAG;

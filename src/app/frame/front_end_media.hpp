@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "app/draw/window_tables.hpp"
 #include "audio/sound_system.hpp"
 #include "ui/menu_state.hpp"
 
@@ -18,14 +19,14 @@ namespace gw::app {
 
 struct App;
 
-// The movies' disc image: GW_MOVIE_ISO when it is set to text, else the game's image.
+// The movies' disc image of the app's game image (`movie_iso_path`).
 std::filesystem::path movie_image(const App& app);
 
 // The screen id of the front end's page (the Results page has two).
 std::uint32_t page_screen_id(const ui::MenuState& menu);
 
-// The movie over the win page, and the two whose end brings the menu music back.
-inline constexpr std::uint32_t WIN_PAGE_MOVIE = 0x073F0048;
+// The two movies whose end brings the menu music back (the win page's movie
+// is `WIN_PAGE_MOVIE`).
 inline constexpr std::uint32_t MUSIC_BREAK_MOVIES[2] = {0x073A0048, 0x073B0048};
 
 // The update's movies phase: without a front end an ended movie is stopped;

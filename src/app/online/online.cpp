@@ -309,7 +309,8 @@ public:
     void set_listing(std::string_view /*game_name*/, std::uint32_t /*map*/, std::uint32_t /*scenario*/,
                      std::uint8_t /*players*/) override {}
     std::optional<net::MpReach> reach_advice() override { return std::nullopt; }
-    bool accept_pasted_code(std::string_view /*code*/) override { return false; }
+    // A hosting session punches toward the friend the code names.
+    bool accept_pasted_code(std::string_view code) override { return session_->borrow_mut()->add_punch_target(code); }
     net::AdoptAnswer adopt_match(const net::SharedSession& /*lobby*/) override { return net::AdoptAnswer::Nothing; }
     // The match reaches the session through the level load's match record.
     void start_match(const MatchStart& /*start*/) override {}

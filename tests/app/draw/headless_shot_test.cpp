@@ -355,9 +355,13 @@ TEST(HeadlessShot, AFrontEndPageIsDrawnOnlyWhenAskedForWithTheHudTablesAndAKnown
         if (row.hud_tables) level.scene.hud_sprites.emplace();
         std::string warned;
         const std::optional<FrontEndShot> shot =
-            front_end_shot(GameArgs(row.args), level, row.front_end, [&](std::string_view l) { warned += l; });
+            front_end_shot(GameArgs(row.args), level, row.front_end, {}, [&](std::string_view l) { warned += l; });
         EXPECT_EQ(shot.has_value(), row.drawn);
-        EXPECT_EQ(warned, row.warned);
+        // A drawn page may add that its movie is not on the (missing) disc.
+        if (row.drawn)
+            EXPECT_TRUE(warned.empty() || warned.starts_with("[front end] movie ")) << warned;
+        else
+            EXPECT_EQ(warned, row.warned);
     }
 
     struct Page {

@@ -7,9 +7,11 @@
 // lay beneath.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,24 @@ TEST(MenuFrameShot, TheMainPageShowsItsThreeRowsWithTheCursorRowLit) {
     expect_near(at(main_page->rgba, p), over(ui::menu_colour::TEXT, over(shadow, at(plain->rgba, p))));
 }
 
+// A disc of `parts` written into a fresh folder, the program's shot of its
+// level without a page, and the level loaded here with its texts.
+struct LevelShot {
+    test::TempDir dir;
+    std::string iso;
+    std::optional<test::DecodedPng> plain;
+    std::expected<LoadedLevel, Error> level;
+
+    explicit LevelShot(const test::DemoDiscParts& disc)
+        : iso(test::write_demo_disc(dir, disc).string()),
+          plain(take_shot(dir, iso, {}, "plain.png")),
+          level(load_level_default(iso, test::demo::LEVEL, false)) {}
+    // The shot was taken and the level has its HUD tables and simulation.
+    bool ready() const { return plain && level && level->scene.hud_sprites && level->scene.sim; }
+    std::string problem() const { return level ? std::string(plain ? "no HUD or simulation" : "no shot") : level.error().message(); }
+    const TextTable* text() const { return level && level->text_table ? &*level->text_table : nullptr; }
+};
+
 // The panel page's probes: a clear point of the panel's box, the title's
 // first glyph under the box and a HUD item clear of the page's pieces.
 void check_panel_page(const test::DecodedPng& plain, const test::DecodedPng& paused,
@@ -234,29 +254,290 @@ void check_panel_page(const test::DecodedPng& plain, const test::DecodedPng& pau
 // built here from the loaded level's fonts and texts.
 TEST(MenuFrameShot, ThePausePageAndTheFailedResultsLieOverTheHud) {
     if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
-    const test::TempDir dir;
-    const std::string iso = test::write_demo_disc(dir, test::demo_hud_sheet_disc_parts()).string();
-    const std::optional<test::DecodedPng> plain = take_shot(dir, iso, {}, "plain.png");
-    ASSERT_TRUE(plain);
-    std::expected<LoadedLevel, Error> level = load_level_default(iso, test::demo::LEVEL, false);
-    ASSERT_TRUE(level) << level.error().message();
-    ASSERT_TRUE(level->scene.hud_sprites && level->scene.sim);
-    const TextTable* text = level->text_table ? &*level->text_table : nullptr;
+    const LevelShot shot(test::demo_hud_sheet_disc_parts());
+    ASSERT_TRUE(shot.ready()) << shot.problem();
+    const test::TempDir& dir = shot.dir;
+    const LoadedLevel& level = *shot.level;
+    const TextTable* text = shot.text();
     const std::vector<test::DecodedItem> hud = test::decode_frame(
-        shot_hud_draw_list(level->scene, level->scene.sim->drones.level_id, 4.0f / 3.0f, std::nullopt, false, text));
+        shot_hud_draw_list(level.scene, level.scene.sim->drones.level_id, 4.0f / 3.0f, std::nullopt, false, text));
 
     for (const std::string page_name : {"pause", "failed"}) {
         SCOPED_TRACE(page_name);
-        const std::optional<test::DecodedPng> paused = take_shot(dir, iso, {"--page", page_name}, page_name + ".png");
+        const std::optional<test::DecodedPng> paused = take_shot(dir, shot.iso, {"--page", page_name}, page_name + ".png");
         ASSERT_TRUE(paused);
         ui::MenuState menu = ui::MenuState::reset(false);
         menu.page = page_name == "pause" ? ui::Page::Pause : ui::Page::Results;
         menu.results_failed = page_name == "failed" ? 1 : 0;
         // Read at 4:3, where the decoded rectangles are of the virtual screen.
         const std::vector<test::DecodedItem> page =
-            test::decode_frame(draw_front_end(menu, *level, text, 4.0f / 3.0f));
-        check_panel_page(*plain, *paused, page, hud);
+            test::decode_frame(draw_front_end(menu, level, text, 4.0f / 3.0f));
+        check_panel_page(*shot.plain, *paused, page, hud);
     }
+}
+
+// The 2-D pass worked out at one pixel of the picture, over `under`: every
+// item of the frame that covers the pixel's middle, in the frame's order,
+// blended as the pass does (the colour times the texel, clamped to 1, times
+// its alpha raised by the display gain, over 1 − alpha). It knows the
+// untextured white and the menu disc's two sheets (the text sheet clear in
+// its top-left square, white elsewhere; the title sheet all white); none for
+// a pixel within two pixels of an item's edge, on another texture or under
+// an additive item. With it, the colour of the frontmost item there.
+struct SheetKeys {
+    std::uint64_t text = 0, title = 0;
+};
+struct Point {
+    double x = 0, y = 0;
+};
+double edge_distance(Point a, Point b, Point p, double orientation) {
+    const double ex = b.x - a.x, ey = b.y - a.y, length = std::hypot(ex, ey);
+    return orientation * (ex * (p.y - a.y) - ey * (p.x - a.x)) / length;
+}
+struct Composite {
+    Colour colour{};
+    std::optional<render::Rgba> front;
+};
+std::optional<Composite> composite(const render::DrawFrame2d& frame, SheetKeys keys, Pixel pixel, Colour under) {
+    constexpr double MARGIN = 2.0;
+    const Point p{pixel.x + 0.5, pixel.y + 0.5};
+    const auto to_pixel = [](const render::Vertex2d& v) {
+        return Point{(v.x + 1.0) / 2.0 * render::SHOT_WIDTH, (1.0 - v.y) / 2.0 * render::SHOT_HEIGHT};
+    };
+    Composite out{under, std::nullopt};
+    for (const render::DrawBatch2d& batch : frame.batches) {
+        for (std::uint32_t at = batch.first; at + 6 <= batch.first + batch.count; at += 6) {
+            const render::Vertex2d* v = &frame.vertices[at];
+            // Each of the item's two triangles: inside, outside or on its edge.
+            bool inside = false, near_edge = false;
+            std::array<double, 3> weights{};
+            const render::Vertex2d* hit = nullptr;
+            for (const std::size_t first : {0u, 3u}) {
+                const std::array<Point, 3> t{to_pixel(v[first]), to_pixel(v[first + 1]), to_pixel(v[first + 2])};
+                const double area = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x);
+                if (std::abs(area) < 1e-9) continue;
+                const double o = area > 0 ? 1.0 : -1.0;
+                const std::array<double, 3> d{edge_distance(t[0], t[1], p, o), edge_distance(t[1], t[2], p, o),
+                                              edge_distance(t[2], t[0], p, o)};
+                const double least = std::min({d[0], d[1], d[2]});
+                if (least > 0.0 && !inside) {
+                    inside = true;
+                    hit = &v[first];
+                    const auto sub = [&](Point a, Point b, Point c) {
+                        return std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+                    };
+                    weights = {sub(p, t[1], t[2]) / std::abs(area), sub(t[0], p, t[2]) / std::abs(area),
+                               sub(t[0], t[1], p) / std::abs(area)};
+                }
+                if (std::abs(least) <= MARGIN) near_edge = true;
+            }
+            if (!inside && !near_edge) continue;
+            // A quad's two triangles share a diagonal: only its outer edges count.
+            if (near_edge && inside && v[3].x == v[0].x && v[3].y == v[0].y && v[4].x == v[2].x && v[4].y == v[2].y) {
+                const Point a = to_pixel(v[0]), c = to_pixel(v[2]);
+                near_edge = std::min({std::abs(p.x - a.x), std::abs(p.x - c.x), std::abs(p.y - a.y), std::abs(p.y - c.y)}) <=
+                            MARGIN;
+            }
+            if (near_edge) return std::nullopt;
+            if (batch.blend != render::BlendMode2d::Normal) return std::nullopt;
+            double texel = 1.0;
+            if (batch.key == keys.text) {
+                const double u = (weights[0] * hit[0].u + weights[1] * hit[1].u + weights[2] * hit[2].u) * 128.0;
+                const double w = (weights[0] * hit[0].v + weights[1] * hit[1].v + weights[2] * hit[2].v) * 128.0;
+                const bool clear = u < 8.0 && w < 8.0;
+                if ((u > 7.0 && u < 9.0 && w < 9.0) || (w > 7.0 && w < 9.0 && u < 9.0)) return std::nullopt;
+                texel = clear ? 0.0 : 1.0;
+            } else if (batch.key != 0 && batch.key != keys.title) {
+                return std::nullopt;
+            }
+            const render::Vertex2d& c = hit[0];
+            const double a = std::min(texel * c.a, 1.0);
+            if (a <= 0.0) continue;
+            const std::array<double, 3> rgb{c.r, c.g, c.b};
+            for (std::size_t k = 0; k < 3; ++k)
+                out.colour[k] = std::min(
+                    std::min(std::min(texel * rgb[k], 1.0) * a * GAIN, 1.0) * 255.0 + out.colour[k] * (1.0 - a), 255.0);
+            out.front = render::Rgba{c.r, c.g, c.b, c.a};
+        }
+    }
+    return out;
+}
+
+// The three dossier and controls pages of the menu disc through the
+// program's shot, checked against the same page's frame worked out here
+// over the level's picture: across a grid of the 4:3 part, every pixel that
+// lies clear of the items' edges, of other textures and of the HUD (the
+// shot without a page has it; a front-end page does not) matches; and at
+// the points where the page puts its marks, the mark's colour lies in front.
+TEST(MenuFrameShot, TheDossierAndControlsPagesMatchTheirFramesPixelByPixel) {
+    if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
+    const LevelShot shot(test::demo_menu_disc_parts());
+    ASSERT_TRUE(shot.ready()) << shot.problem();
+    const test::TempDir& dir = shot.dir;
+    const LoadedLevel& level = *shot.level;
+    const TextTable* text = shot.text();
+    const std::vector<render::HudSprite> sprites = render::hud_sprite_table(level.scene);
+    const std::optional<std::size_t> text_sheet = render::find_sprite(sprites, render::HUD_TEXT_SHEET);
+    const std::optional<std::size_t> title_sheet = render::find_sprite(sprites, test::demo::TITLE_SHEET);
+    ASSERT_TRUE(text_sheet && title_sheet);
+    const SheetKeys keys{*text_sheet + 1, *title_sheet + 1};
+    const std::vector<test::DecodedItem> hud = test::decode_frame(shot_hud_draw_list(
+        level.scene, level.scene.sim->drones.level_id, static_cast<float>(ASPECT), std::nullopt, false, text));
+    const auto under_hud = [&](Pixel p) {
+        const double x = (p.x + 0.5) / render::SHOT_WIDTH * 512.0, y = (p.y + 0.5) / render::SHOT_HEIGHT * 448.0;
+        return std::ranges::any_of(hud, [&](const test::DecodedItem& i) {
+            // Decoded at 16:9 the rectangle is in the NDC's 0..512 span across the picture.
+            return x >= i.x - 4 && x <= i.x + i.width + 4 && y >= i.y - 4 && y <= i.y + i.height + 4;
+        });
+    };
+
+    struct Case {
+        const char* name;
+        ui::Page page;
+        std::vector<std::array<double, 2>> marks;  // points of the 640 × 480 layout inside the page's marks
+    };
+    const std::vector<Case> cases = {
+        // The left and right marks beside the mission's name.
+        {"records", ui::Page::Records, {{147, 133}, {494, 133}}},
+        {"rewards", ui::Page::Rewards, {}},
+        // The first value's marks of the controls page (its cursor on row 0).
+        {"controls", ui::Page::CnControls, {{73, 121}, {353, 121}}},
+    };
+    constexpr double TO_X = 512.0 / 640.0, TO_Y = 448.0 / 480.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<test::DecodedPng> page = take_shot(dir, shot.iso, {"--page", c.name}, std::string(c.name) + ".png");
+        ASSERT_TRUE(page);
+        ui::MenuState menu = ui::MenuState::reset(false);
+        menu.page = c.page;
+        const render::DrawFrame2d frame = draw_front_end(menu, level, text, static_cast<float>(ASPECT));
+        const auto check = [&](Pixel p) -> std::optional<render::Rgba> {
+            if (under_hud(p)) return std::nullopt;
+            const std::optional<Composite> want = composite(frame, keys, p, at(shot.plain->rgba, p));
+            if (!want) return std::nullopt;
+            SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y);
+            expect_near(at(page->rgba, p), want->colour);
+            return want->front.value_or(render::Rgba{0, 0, 0, 0});
+        };
+        for (const auto& [x, y] : c.marks) {
+            SCOPED_TRACE(testing::Message() << "mark at " << x << "," << y);
+            const std::optional<render::Rgba> front = check(centre_pixel(x * TO_X, y * TO_Y));
+            ASSERT_TRUE(front) << "the mark's point is not clear";
+            EXPECT_EQ(*front, ui::menu_colour::MARKER);
+        }
+        std::size_t checked = 0;
+        for (double y = 4; y < 448; y += 12)
+            for (double x = 4; x < 512; x += 12) checked += check(centre_pixel(x, y)) ? 1 : 0;
+        EXPECT_GT(checked, 200u);
+    }
+}
+
+// The online lobby through the program (`--page mplobby`, hosted here) on
+// the menu disc, whose backdrop texel is clear: the first glyph of its
+// "Online Lobby" title over its shadow in the text colour, and a clear point
+// of the settings panel in the panel's colour over the level's picture.
+// Where the title and the panel stand is read from the same frame built
+// here from the loaded level's fonts and texts.
+TEST(MenuFrameShot, TheOnlineLobbyShowsItsTitleAndItsSettingsPanel) {
+    if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
+    const test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir, test::demo_menu_disc_parts()).string();
+    const std::optional<test::DecodedPng> plain = take_shot(dir, iso, {}, "plain.png");
+    const std::optional<test::DecodedPng> lobby = take_shot(dir, iso, {"--page", "mplobby"}, "lobby.png");
+    ASSERT_TRUE(plain && lobby);
+    std::expected<LoadedLevel, Error> level = load_level_default(iso, test::demo::LEVEL, false);
+    ASSERT_TRUE(level) << level.error().message();
+    ASSERT_TRUE(level->scene.hud_sprites);
+    ui::MenuState menu = ui::MenuState::reset(false);
+    menu.page = ui::Page::MpOnlineLobby;
+    menu.hosting = 1;
+    const TextTable* text = level->text_table ? &*level->text_table : nullptr;
+    const std::vector<test::DecodedItem> page = test::decode_frame(draw_front_end(menu, *level, text, 4.0f / 3.0f));
+
+    // The title's first glyph: the leftmost item in the text colour on the title's line.
+    const test::DecodedItem* glyph = nullptr;
+    for (const test::DecodedItem& i : page)
+        if (i.colour == ui::menu_colour::TEXT && i.key != 0 && i.y < 48.0f && (!glyph || i.x < glyph->x)) glyph = &i;
+    ASSERT_NE(glyph, nullptr);
+    const auto shadow = std::ranges::find_if(page, [&](const test::DecodedItem& i) {
+        return i.colour.r == 0.0f && i.colour.a > 0.0f && std::abs(i.x - glyph->x - 1.0f) < 0.01f &&
+               std::abs(i.y - glyph->y - 1.0f) < 0.01f;
+    });
+    ASSERT_NE(shadow, page.end());
+    const Pixel g = centre_pixel(glyph->x + glyph->width / 2, glyph->y + glyph->height / 2);
+    SCOPED_TRACE(testing::Message() << "title glyph pixel " << g.x << "," << g.y);
+    expect_near(at(lobby->rgba, g), over(ui::menu_colour::TEXT, over(shadow->colour, at(plain->rgba, g))));
+
+    // The settings panel: the untextured item from (56, 64) of the layout space.
+    const auto panel = std::ranges::find_if(page, [](const test::DecodedItem& i) {
+        return i.key == 0 && std::abs(i.x - 56.0f * 0.8f) < 0.01f && std::abs(i.y - 64.0f * 448.0f / 480.0f) < 0.01f;
+    });
+    ASSERT_NE(panel, page.end());
+    const auto covered = [&](double x, double y) {
+        return std::ranges::any_of(page, [&](const test::DecodedItem& i) {
+            return &i != &*panel && !(i.colour == ui::menu_colour::BACKDROP) && x >= i.x - 2 &&
+                   x <= i.x + i.width + 2 && y >= i.y - 2 && y <= i.y + i.height + 2;
+        });
+    };
+    std::optional<Pixel> clear;
+    for (double y = panel->y + 4; y < panel->y + panel->height - 4 && !clear; y += 3)
+        for (double x = panel->x + 4; x < panel->x + panel->width - 4 && !clear; x += 3)
+            if (!covered(x, y)) clear = centre_pixel(x, y);
+    ASSERT_TRUE(clear) << "the panel has no point clear of the page's texts";
+    SCOPED_TRACE(testing::Message() << "panel pixel " << clear->x << "," << clear->y);
+    expect_near(at(lobby->rgba, *clear), over(panel->colour, at(plain->rgba, *clear)));
+}
+
+// The join page of the local multiplayer setup through the program, on the
+// menu disc with its title text and its panels' frame sprite (all white):
+// the title's first glyph lies over its shadow in the text colour, and a
+// point of the second panel clear of any text shows the white frame over
+// the level. Where the glyph stands is read from the same frame built here.
+TEST(MenuFrameShot, TheJoinPageShowsItsTitleAndItsPanels) {
+    if (auto missing = test::lavapipe_missing()) GTEST_SKIP() << *missing;
+    const test::TempDir dir;
+    constexpr std::uint32_t PANEL_FRAME = 0x3000199;
+    const std::string iso =
+        test::write_demo_disc(dir, test::demo_menu_disc_parts({{670, "Versus"}}, {PANEL_FRAME})).string();
+    const std::optional<test::DecodedPng> plain = take_shot(dir, iso, {}, "plain.png");
+    const std::optional<test::DecodedPng> join = take_shot(dir, iso, {"--page", "mpjoin"}, "mpjoin.png");
+    ASSERT_TRUE(plain && join);
+    std::expected<LoadedLevel, Error> level = load_level_default(iso, test::demo::LEVEL, false);
+    ASSERT_TRUE(level) << level.error().message();
+    ASSERT_TRUE(level->scene.hud_sprites);
+    const TextTable* text = level->text_table ? &*level->text_table : nullptr;
+    ui::MenuState menu = ui::MenuState::reset(false);
+    menu.page = ui::Page::MpJoin;
+    const std::vector<test::DecodedItem> page = test::decode_frame(draw_front_end(menu, *level, text, 4.0f / 3.0f));
+
+    // The title is the first item in the text colour (the frames and the
+    // logo lie behind it, the other texts in front).
+    const auto glyph = std::ranges::find(page, ui::menu_colour::TEXT, &test::DecodedItem::colour);
+    ASSERT_NE(glyph, page.end());
+    const double gx = glyph->x + glyph->width / 2, gy = glyph->y + glyph->height / 2;
+    EXPECT_LT(gy, 60.0);  // near the top, where the title stands
+    const render::Rgba shadow{0.0f, 0.0f, 0.0f, 0.9921875f};
+    const Pixel g = centre_pixel(gx, gy);
+    {
+        SCOPED_TRACE(testing::Message() << "the title's glyph at " << gx << "," << gy);
+        expect_near(at(join->rgba, g), over(ui::menu_colour::TEXT, over(shadow, at(plain->rgba, g))));
+    }
+
+    // The second panel's frame: 262 × 134 at (328, 103) of the 640 × 480
+    // space; the backdrop over it takes the sheet's clear texel.
+    constexpr double TO_X = 512.0 / 640.0, TO_Y = 448.0 / 480.0;
+    const double px = (328 + 200) * TO_X, py = (103 + 100) * TO_Y;
+    ASSERT_FALSE(std::ranges::any_of(page, [&](const test::DecodedItem& i) {
+        return !(i.colour == ui::menu_colour::WHITE) && !(i.colour == ui::menu_colour::BACKDROP) && px >= i.x - 2 && px <= i.x + i.width + 2 && py >= i.y - 2 &&
+               py <= i.y + i.height + 2;
+    })) << "the probe point is covered by more than the frame";
+    const Pixel p = centre_pixel(px, py);
+    SCOPED_TRACE(testing::Message() << "the panel at " << p.x << "," << p.y);
+    const Colour want = over(ui::menu_colour::WHITE, at(plain->rgba, p));
+    expect_near(at(join->rgba, p), want);
+    // The probe tells the frame from the level behind it.
+    const Colour under = at(plain->rgba, p);
+    EXPECT_GT(std::max({want[0] - under[0], want[1] - under[1], want[2] - under[2]}), 20.0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Real game processes play a match over loopback on the demo disc's arena:
 // one hosts with --net-host, the others join with --net-join, each on the
-// virtual display with a private settings folder and temporary folder. The
+// virtual display with a private settings folder and temporary folder (a
+// joiner may name the host by short code, found on a lobby server). The
 // tests wait for the ticks they name, end the processes by their ids, and
 // hold the state each logged per frame to be the same on every machine: a
 // host and a joiner, a third player joining the running match, a joiner
@@ -31,9 +32,12 @@
 #include "app/reports/report_archive.hpp"
 #include "core/zip.hpp"
 #include "game/sim/component_hashes.hpp"
+#include "platform/process.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
+#include "support/net/lobby_server_kit.hpp"
 #include "support/net/loopback_kit.hpp"
+#include "support/net/net_lab.hpp"
 #include "support/platform/xvfb.hpp"
 #include "support/temp_dir.hpp"
 
@@ -75,13 +79,11 @@ public:
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
 
-    // Sends the process `signal`; the destructor still reaps it.
-    void signal(int signal) const { ::kill(pid_, signal); }
-
     std::string err() const {
         const std::vector<std::uint8_t> bytes = test::read_bytes(err_);
         return {bytes.begin(), bytes.end()};
     }
+    void signal(int sig) const { ::kill(pid_, sig); }
 
 private:
     std::filesystem::path err_;
@@ -238,6 +240,45 @@ std::vector<std::string> wait_for_all(const std::vector<const GameProcess*>& gam
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return errs;
+}
+
+// The joiner types the host's short code: the lobby server of
+// lobby_server.py, seeded with the code, names the host's address, and the
+// match plays as it does when dialled by address. The joiner's settings are
+// its own net.txt naming the server; the host asks nothing of its router.
+TEST(NetMatch, AJoinerWithAShortCodeFindsTheHostOnTheLobbyServerAndPlays) {
+    const auto display = test::virtual_display();
+    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
+    if (!test::have_program("python3")) GTEST_SKIP() << "python3 is not installed";
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir).string();
+    const std::uint16_t port = test::free_loopback_port();
+    test::LobbyServerProcess server({"--seed", fmt::format("K7P9=127.0.0.1:{}", port)});
+    ASSERT_TRUE(server.ready()) << server.problem();
+    dir.write_text("joiner/cfg/net.txt", fmt::format("lobby_server = \"127.0.0.1:{}\"\n", server.address().port()));
+    GameProcess host({GW_PROGRAM, "--game", iso, "07000021", "--net-host", fmt::format("{}", port), "07000021"},
+                     game_env(*display, dir.path() / "host", {"GW_NO_REACH=1"}), dir.path() / "host.txt");
+    GameProcess joiner({GW_PROGRAM, "--game", iso, "07000001", "--net-join", "K7P9"},
+                       game_env(*display, dir.path() / "joiner"), dir.path() / "joiner.txt");
+    const std::string tick_300 = "[netrate] tick 300 ";
+    const auto [host_err, joiner_err] = wait_for(
+        host, joiner,
+        [&](const std::string& h, const std::string& j) {
+            return h.find(tick_300) != std::string::npos && j.find(tick_300) != std::string::npos;
+        },
+        std::chrono::seconds(120));
+    ASSERT_NE(joiner_err.find(tick_300), std::string::npos) << joiner_err;
+    ASSERT_NE(host_err.find(tick_300), std::string::npos) << host_err;
+    EXPECT_NE(joiner_err.find(fmt::format("[net] code K7P9: the server knows 127.0.0.1:{}\n", port)),
+              std::string::npos)
+        << joiner_err;
+    EXPECT_EQ(server.wait_received("GWDS", 1), 1u);
+    EXPECT_FALSE(match_line(host_err).empty());
+    EXPECT_EQ(match_line(host_err), match_line(joiner_err));
+    std::size_t shared = 0;
+    if (const std::optional<std::string> differs = first_differing_frame(host_err, joiner_err, shared))
+        ADD_FAILURE() << "host and joiner differ at " << *differs;
+    EXPECT_GT(shared, 0u);
 }
 
 TEST(NetMatch, AThirdPlayerJoinsTheRunningMatchReplaysItsLogAndPlaysOnInStep) {
@@ -417,6 +458,82 @@ TEST(NetMatch, AJoinerWhoseHostQuitsOrDiesReturnsToTheLobbyWithTheReason) {
         EXPECT_EQ(joiner.find(r.line), joiner.rfind(r.line)) << joiner;
         EXPECT_EQ(joiner.find("[net] state desync"), std::string::npos) << joiner;
     }
+}
+
+// The code of the first "[net] " advice line that shows one: the four
+// characters after "| code ", or empty.
+std::string advice_code(const std::string& err) {
+    for (std::size_t at = err.find("[net] "); at != std::string::npos; at = err.find("[net] ", at + 1)) {
+        const std::string line = err.substr(at, err.find('\n', at) - at);
+        const std::size_t code = line.find(" | code ");
+        if (code == std::string::npos) continue;
+        const std::string rest = line.substr(code + 8);
+        if (rest.size() >= 6 && rest.substr(4, 2) == " |") return rest.substr(0, 4);
+    }
+    return {};
+}
+
+// A lobby server on the "wan" machine of a test network, a host on a lan
+// machine whose net.txt names it, and a friend on another: the friend types
+// the short code the host's advice line shows, they play in step, and the
+// host hears when the friend's game closes.
+TEST(NetMatch, AFriendJoinsWithTheShortCodeTheHostShowsAndTheHostHearsItsGameClose) {
+    if (const auto why = test::NetLab::unavailable()) GTEST_SKIP() << *why;
+    const auto display = test::virtual_display();
+    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
+    const std::optional<std::filesystem::path> ip = platform::find_program("ip");
+    ASSERT_TRUE(ip);
+    test::NetLab lab;
+    ASSERT_TRUE(lab.ready()) << lab.problem();
+    const auto wan = lab.add_machine("10.77.1.9/24");
+    const auto lan = lab.add_machine("10.77.1.2/24");
+    const auto elsewhere = lab.add_machine("10.77.1.3/24");
+    ASSERT_TRUE(wan && lan && elsewhere) << lab.problem();
+    test::LobbyServerProcess server({"--host", "10.77.1.9"},
+                                    [&](const platform::ChildSpec& spec) { return lab.spawn_in(*wan, spec); });
+    ASSERT_TRUE(server.ready()) << server.problem();
+    const platform::SocketAddress server_at = platform::SocketAddress::from_ipv4({10, 77, 1, 9}, server.address().port());
+
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir).string();
+    const std::vector<std::string> host_env = game_env(*display, dir.path() / "host");
+    const std::vector<std::string> friend_env = game_env(*display, dir.path() / "friend");
+    const std::string net_txt = fmt::format("lobby_server = {}\n", server_at.text());
+    dir.write_text("host/cfg/net.txt", net_txt);
+    dir.write_text("friend/cfg/net.txt", net_txt);
+    const auto in = [&](const std::string& ns, std::vector<std::string> args) {
+        args.insert(args.begin(), {ip->string(), "netns", "exec", ns, GW_PROGRAM, "--game", iso});
+        return args;
+    };
+    GameProcess host(in(*lan, {"07000021", "--net-host", "27015", "07000021"}), host_env, dir.path() / "host.txt");
+    std::string code;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (code.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        code = advice_code(host.err());
+    }
+    ASSERT_EQ(code.size(), 4u) << host.err();
+    EXPECT_GE(server.wait_received("GWDR", 1), 1u);
+
+    GameProcess joiner(in(*elsewhere, {"07000001", "--net-join", code}), friend_env, dir.path() / "friend.txt");
+    const std::string tick_300 = "[netrate] tick 300 ";
+    const auto [host_err, joiner_err] = wait_for(
+        host, joiner,
+        [&](const std::string& h, const std::string& j) {
+            return (h.find(tick_300) != std::string::npos && j.find(tick_300) != std::string::npos) ||
+                   j.find("[net] join failed") != std::string::npos;
+        },
+        std::chrono::seconds(120));
+    ASSERT_NE(joiner_err.find(tick_300), std::string::npos) << "host:\n" << host_err << "\nfriend:\n" << joiner_err;
+    std::size_t shared = 0;
+    const std::optional<std::string> differs = first_differing_frame(host_err, joiner_err, shared);
+    EXPECT_FALSE(differs) << *differs;
+    EXPECT_GT(shared, 0u);
+
+    // The friend's game closes as its window system asks it to.
+    joiner.signal(SIGTERM);
+    const std::vector<std::string> after = wait_for_all({&host}, "[net] player 2 left", std::chrono::seconds(30));
+    EXPECT_NE(after[0].find("[net] player 2 left"), std::string::npos) << after[0];
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // The real program on the demo disc walks its front end by the menu script
-// from the title to the disc's mission, on a virtual display of its own.
+// from the title to the disc's mission, and to the audio page whose change
+// the settings file keeps, on a virtual display of its own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
@@ -47,6 +52,56 @@ TEST(FrontEndWalk, KeysOfTheScriptWalkFromTheTitleToTheMission) {
     EXPECT_LT(mission, loading);
     EXPECT_EQ(count_of(run.err, "level: loading "), 1u) << run.err;
     EXPECT_NE(run.err.find("loadout: level 07000001 switch request", loading), std::string::npos) << run.err;
+}
+
+// The value of `key` in the file's `section`, as the line after its " = ".
+std::optional<std::string> settings_value(const std::filesystem::path& file, std::string_view section,
+                                          std::string_view key) {
+    std::ifstream in(file);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.starts_with("[")) inside = line == "[" + std::string(section) + "]";
+        if (inside && line.starts_with(std::string(key) + " = ")) return line.substr(key.size() + 3);
+    }
+    return std::nullopt;
+}
+
+TEST(FrontEndWalk, TheMusicVolumeSetOnTheAudioPageIsInTheSettingsFileAndReadBackNextRun) {
+    const auto display = test::virtual_display();
+    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
+    test::TempDir dir;
+    const std::string iso = test::write_demo_disc(dir).string();
+    // Title, the program and hero pages, Main's third row (the profiles),
+    // "Default" (the list's second row), its sixth row (audio and picture),
+    // one step right on the music row and Accept, which keeps it.
+    const std::string script =
+        "0:page=0,400:confirm,0:page=43,3500:confirm,0:page=1,400:down*2,400:confirm,0:page=14,400:down,"
+        "400:confirm,0:page=15,400:down*4,400:confirm,0:page=20,400:right,400:confirm";
+    const std::string env = "DISPLAY=" + *display + " SDL_VIDEODRIVER=x11 " + test::GPU_RUN +
+                            " GW_MENU_SCRIPT=" + test::quoted(script) + " timeout -s TERM -k 5 20";
+    const std::filesystem::path file = dir.path() / "cfg" / "settings.toml";
+    for (const char* want : {"90", "100"}) {
+        SCOPED_TRACE(want);
+        const test::GameRun run = test::run_game(GW_PROGRAM, dir, {iso, "--no-intro"}, env);
+        EXPECT_EQ(run.status, 124) << run.err;
+        EXPECT_NE(run.err.find("+400 confirm -> page Some(15)"), std::string::npos) << run.err;
+        EXPECT_EQ(settings_value(file, "av", "0x0194"), want) << run.err;
+    }
+
+    // A file that does not read: the defaults stand and the walk goes on.
+    {
+        std::ofstream out(file, std::ios::trunc);
+        out << "[av]\n0x0194 90\n";
+    }
+    const test::GameRun run = test::run_game(GW_PROGRAM, dir, {iso, "--no-intro"}, env);
+    const std::string said = "[settings] corrupt settings file " + file.string() + " (";
+    const std::string all = run.out + run.err;
+    const std::size_t at = all.find(said);
+    ASSERT_NE(at, std::string::npos) << all;
+    EXPECT_NE(all.find(") — the defaults stand\n", at), std::string::npos) << all;
+    // From the defaults' 80 the step goes to 90 again.
+    EXPECT_EQ(settings_value(file, "av", "0x0194"), "90") << run.err;
 }
 
 }  // namespace

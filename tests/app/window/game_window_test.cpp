@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -630,6 +631,7 @@ public:
     std::optional<platform::DesktopRect> monitor_rect(const platform::Window& window) const override {
         return sdl_->monitor_rect(window);
     }
+    std::unique_ptr<platform::GamepadReader> gamepad_reader() override { return sdl_->gamepad_reader(); }
     int turns_taken = 0;
 
 protected:
@@ -1484,30 +1486,68 @@ TEST(GameWindowMovie, TheOpeningMoviePlaysInTheWindowWithItsToneOnTheDiskDriver)
     EXPECT_NEAR(index, seconds * 30.0, 2.0) << "played " << seconds << " s";
 }
 
-// One step of a walk by keys: on `page`, `wait` after the page came up (or
-// after this walk's last key), press and release `key`, `times` times.
+// One step of a walk by keys or pad buttons: on `page`, `wait` after the
+// page came up (or after this walk's last press), press and release `key`
+// (or the pad's `button` when it names one), `times` times.
 struct KeyStep {
     ui::Page page;
     std::chrono::milliseconds wait;
     SDL_Scancode key;
     int times = 1;
+    SDL_GameControllerButton button = SDL_CONTROLLER_BUTTON_INVALID;
 };
 
-// Pushes the steps' keys into SDL's queue as a keyboard would and notes the
-// pages the front end shows, in order of first sight. After the last key it
-// closes the window three turns after the demo disc's level is installed, or
-// at the deadline.
+// Pushes the steps' keys into SDL's queue as a keyboard would, or presses
+// the buttons of a virtual game controller (each held for one turn of the
+// loop, so that the frame between sees it down), and notes the pages the
+// front end shows, in order of first sight. After the last press it closes
+// the window three turns after the demo disc's level is installed, or at
+// the deadline.
 class KeyWalk final : public HookedSdlWindows {
 public:
     explicit KeyWalk(std::vector<KeyStep> steps) : steps_(std::move(steps)) {}
+    ~KeyWalk() override {
+        if (stick_ != nullptr) SDL_JoystickClose(stick_);
+        if (pad_index_ >= 0) SDL_JoystickDetachVirtual(pad_index_);
+    }
     App* app = nullptr;
     std::vector<int> pages;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    std::string pad_error;
 
 private:
+    // The controller is plugged in on the first turn, once SDL runs.
+    bool plug_pad() {
+        if (stick_ != nullptr) return true;
+        pad_index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                               SDL_CONTROLLER_BUTTON_MAX, 0);
+        if (pad_index_ >= 0) stick_ = SDL_JoystickOpen(pad_index_);
+        if (stick_ == nullptr) pad_error = SDL_GetError();
+        return stick_ != nullptr;
+    }
+    void press(const KeyStep& step) {
+        if (step.button == SDL_CONTROLLER_BUTTON_INVALID) {
+            for (const bool down : {true, false}) {
+                SDL_Event e{};
+                e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+                e.key.windowID = id_;
+                e.key.keysym.scancode = step.key;
+                SDL_PushEvent(&e);
+            }
+            return;
+        }
+        SDL_JoystickSetVirtualButton(stick_, step.button, 1);
+        held_ = step.button;
+    }
     void before_wait(int) override {
         if (app == nullptr || closed_) return;
         const auto now = std::chrono::steady_clock::now();
+        const bool pad = std::ranges::any_of(steps_, [](const KeyStep& k) { return k.button != SDL_CONTROLLER_BUTTON_INVALID; });
+        if (pad && !plug_pad()) {
+            push_close(id_);
+            closed_ = true;
+            return;
+        }
         if (app->front_end) {
             const int page = static_cast<int>(app->front_end->page);
             if (pages.empty() || pages.back() != page) {
@@ -1515,16 +1555,14 @@ private:
                 last_ = now;
             }
         }
-        if (next_ < steps_.size()) {
+        if (held_ != SDL_CONTROLLER_BUTTON_INVALID) {
+            SDL_JoystickSetVirtualButton(stick_, held_, 0);
+            held_ = SDL_CONTROLLER_BUTTON_INVALID;
+            last_ = now;
+        } else if (next_ < steps_.size()) {
             const KeyStep& step = steps_[next_];
             if (app->front_end && app->front_end->page == step.page && now - last_ >= step.wait) {
-                for (const bool down : {true, false}) {
-                    SDL_Event e{};
-                    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-                    e.key.windowID = id_;
-                    e.key.keysym.scancode = step.key;
-                    SDL_PushEvent(&e);
-                }
+                press(step);
                 last_ = now;
                 if (++pressed_ == step.times) {
                     ++next_;
@@ -1544,16 +1582,21 @@ private:
     int pressed_ = 0, installed_turns_ = 0;
     bool closed_ = false;
     std::chrono::steady_clock::time_point last_;
+    int pad_index_ = -1;
+    SDL_Joystick* stick_ = nullptr;
+    SDL_GameControllerButton held_ = SDL_CONTROLLER_BUTTON_INVALID;
 };
 
-// `glasswingport --game <disc> --no-intro` in this process, walked by keys
-// pushed into the real window: Enter on the title, Enter on the hero page
-// once its movie may be skipped, "play without a codename" twice, a
-// difficulty, five Downs from mission 12 to the disc's mission and Enter.
-// The mission loads once and its level is installed.
-TEST(GameWindowFrontEnd, PushedKeysWalkFromTheTitleToTheMission) {
-    GW_NEED_DISPLAY();
-    using std::chrono::milliseconds;
+// `glasswingport --game <disc> --no-intro` in this process, walked by the
+// steps' presses in the real window: the pages it showed in order, what it
+// held at the end, and its standard error.
+struct WalkEnd {
+    std::vector<int> pages;
+    std::uint32_t level_id = 0;
+    bool scene = false, front_end = false;
+    std::string err, pad_error;
+};
+WalkEnd walk_the_front_end(const std::vector<KeyStep>& steps) {
     test::TempDir dir;
     const std::filesystem::path iso = test::write_demo_disc(dir);
     test::TempDir config;
@@ -1564,43 +1607,42 @@ TEST(GameWindowFrontEnd, PushedKeysWalkFromTheTitleToTheMission) {
     std::string printed;
     StartupServices services = test_startup_services({"--game", iso.string(), "--no-intro"}, printed);
     services.config_dir = [&] { return std::optional(config.path()); };
-    const std::vector<KeyStep> steps = {
-        {ui::Page::Start, milliseconds(400), SDL_SCANCODE_RETURN},
-        {ui::Page::EstHero, milliseconds(3500), SDL_SCANCODE_RETURN},
-        {ui::Page::Main, milliseconds(400), SDL_SCANCODE_RETURN},
-        {ui::Page::Codename, milliseconds(400), SDL_SCANCODE_RETURN, 2},
-        {ui::Page::Difficulty, milliseconds(400), SDL_SCANCODE_RETURN},
-        {ui::Page::MissionSelect, milliseconds(400), SDL_SCANCODE_DOWN, 5},
-        {ui::Page::MissionSelect, milliseconds(400), SDL_SCANCODE_RETURN},
-    };
     KeyWalk* walk = nullptr;
     services.create_window_loop = [&]() -> std::expected<WindowLoop, Error> {
         auto made = std::make_unique<KeyWalk>(steps);
         walk = made.get();
         return WindowLoop{std::move(made)};
     };
-    struct After {
-        std::vector<int> pages;
-        std::uint32_t level_id = 0;
-        bool scene = false, front_end = false;
-    } after;
+    WalkEnd after;
     services.run_window_loop = [&](WindowLoop& loop, App& app) -> std::expected<void, Error> {
         walk->app = &app;
         walk->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
         auto ran = run_window_loop(loop, app);
         walk->app = nullptr;
-        after = {walk->pages, app.level_id, app.scene.has_value(), app.front_end.has_value()};
+        after.pages = walk->pages;
+        after.level_id = app.level_id;
+        after.scene = app.scene.has_value();
+        after.front_end = app.front_end.has_value();
+        after.pad_error = walk->pad_error;
         app.gpu.reset();
         return ran;
     };
     testing::internal::CaptureStderr();
     const std::expected<void, Error> ran = game_main(services);
-    const std::string err = testing::internal::GetCapturedStderr();
+    after.err = testing::internal::GetCapturedStderr();
     // Passed on, so that a GPU error line still fails the run.
-    std::cerr << err;
+    std::cerr << after.err;
     ALL_UNLOCKED.store(all_unlocked);
     GAME_WINDOW_STARTED.store(window_started);
-    ASSERT_TRUE(ran) << ran.error().message() << "\n" << printed << err;
+    EXPECT_TRUE(ran) << ran.error().message() << "\n" << printed << after.err;
+    return after;
+}
+
+// The walk reached the disc's mission: the title, the hero page, Main,
+// Codename, Difficulty and the mission list in that order; the mission
+// loads once and its level is installed.
+void expect_the_mission_reached(const WalkEnd& after) {
+    const std::string& err = after.err;
     // The Paris box (42) stands for one tick, which a frame that runs two
     // ticks on a busy machine steps past unseen; where it is seen it comes
     // between the title and the hero page.
@@ -1618,6 +1660,45 @@ TEST(GameWindowFrontEnd, PushedKeysWalkFromTheTitleToTheMission) {
         ++loads;
     EXPECT_EQ(loads, 1u) << err;
     EXPECT_NE(err.find("loadout: level 07000001 switch request", loading), std::string::npos) << err;
+}
+
+// Enter on the title, Enter on the hero page once its movie may be skipped,
+// "play without a codename" twice, a difficulty, five Downs from mission 12
+// to the disc's mission and Enter.
+TEST(GameWindowFrontEnd, PushedKeysWalkFromTheTitleToTheMission) {
+    GW_NEED_DISPLAY();
+    using std::chrono::milliseconds;
+    const std::vector<KeyStep> steps = {
+        {ui::Page::Start, milliseconds(400), SDL_SCANCODE_RETURN},
+        {ui::Page::EstHero, milliseconds(3500), SDL_SCANCODE_RETURN},
+        {ui::Page::Main, milliseconds(400), SDL_SCANCODE_RETURN},
+        {ui::Page::Codename, milliseconds(400), SDL_SCANCODE_RETURN, 2},
+        {ui::Page::Difficulty, milliseconds(400), SDL_SCANCODE_RETURN},
+        {ui::Page::MissionSelect, milliseconds(400), SDL_SCANCODE_DOWN, 5},
+        {ui::Page::MissionSelect, milliseconds(400), SDL_SCANCODE_RETURN},
+    };
+    expect_the_mission_reached(walk_the_front_end(steps));
+}
+
+// The same walk on a virtual game controller: Cross to accept, and seven
+// presses up the list from mission 12 to the disc's mission.
+TEST(GameWindowFrontEnd, APadsButtonsWalkFromTheTitleToTheMission) {
+    GW_NEED_DISPLAY();
+    using std::chrono::milliseconds;
+    constexpr SDL_Scancode NO_KEY = SDL_SCANCODE_UNKNOWN;
+    constexpr SDL_GameControllerButton CROSS = SDL_CONTROLLER_BUTTON_A, UP = SDL_CONTROLLER_BUTTON_DPAD_UP;
+    const std::vector<KeyStep> steps = {
+        {ui::Page::Start, milliseconds(400), NO_KEY, 1, CROSS},
+        {ui::Page::EstHero, milliseconds(3500), NO_KEY, 1, CROSS},
+        {ui::Page::Main, milliseconds(400), NO_KEY, 1, CROSS},
+        {ui::Page::Codename, milliseconds(400), NO_KEY, 2, CROSS},
+        {ui::Page::Difficulty, milliseconds(400), NO_KEY, 1, CROSS},
+        {ui::Page::MissionSelect, milliseconds(400), NO_KEY, 7, UP},
+        {ui::Page::MissionSelect, milliseconds(400), NO_KEY, 1, CROSS},
+    };
+    const WalkEnd after = walk_the_front_end(steps);
+    ASSERT_TRUE(after.pad_error.empty()) << after.pad_error;
+    expect_the_mission_reached(after);
 }
 
 TEST(GameWindowDeathTest, WithoutADisplayTheStartEndsWithCreateWindow) {

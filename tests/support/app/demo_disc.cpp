@@ -450,9 +450,10 @@ std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& start
     });
 }
 
-DemoDiscParts demo_menu_disc_parts() {
+DemoDiscParts demo_menu_disc_parts(const std::vector<std::pair<std::uint32_t, std::string>>& more_texts,
+                                   const std::vector<std::uint32_t>& white_sprites) {
     DemoDiscParts p = demo_disc_parts();
-    p.level = demo_level_with(demo_starts(), [](kit::LevelKit& kit, std::size_t main) {
+    p.level = demo_level_with(demo_starts(), [&](kit::LevelKit& kit, std::size_t main) {
         TextureSpec sheet;
         sheet.eight_bit = true;
         sheet.width = sheet.height = demo::MENU_SHEET_SIZE;
@@ -470,10 +471,15 @@ DemoDiscParts demo_menu_disc_parts() {
         title.stored_palette.assign(256, HUD_SHEET_TEXEL);
         title.indices.assign(16, 0);
         kit.texture(main, title);
+        for (const std::uint32_t id : white_sprites) {
+            title.id = id;
+            kit.texture(main, title);
+        }
     });
     kit::ExeKit texts;
     texts.text(0x00000001, "Glasswing").text(0x00000002, "Demo");
     for (const auto& [id, text] : demo::MENU_TEXTS) texts.text(id, std::string(text));
+    for (const auto& [id, text] : more_texts) texts.text(id, text);
     p.texts = texts.text_bytes();
     return p;
 }

@@ -151,8 +151,11 @@ struct DemoStart {
 std::vector<std::uint8_t> demo_level_archive(const std::vector<DemoStart>& starts, bool hud_sheet = false);
 // The demo disc's parts with that sheet in the level.
 DemoDiscParts demo_hud_sheet_disc_parts();
-// The demo disc's parts with the menu sheets in the level and the menu texts.
-DemoDiscParts demo_menu_disc_parts();
+// The demo disc's parts with the menu sheets in the level and the menu
+// texts; and with more texts beside them and a 4 × 4 all-white sprite in the
+// level for each of `white_sprites` (a page's frames and pictures).
+DemoDiscParts demo_menu_disc_parts(const std::vector<std::pair<std::uint32_t, std::string>>& more_texts = {},
+                                   const std::vector<std::uint32_t>& white_sprites = {});
 
 // The arena level archive, and the demo disc's parts (which hold it).
 std::vector<std::uint8_t> demo_arena_archive();

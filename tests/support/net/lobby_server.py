@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A lobby server for the tests, written from the packet tables alone: the
 independent other side of the short-code protocol. It binds a UDP socket on
-127.0.0.1 (port 0 unless --port says otherwise), prints "port N" once it
-listens, then one line per datagram it receives:
+127.0.0.1 (another address with --host; port 0 unless --port says
+otherwise), prints "port N" once it listens, then one line per datagram it
+receives:
   recv MAGIC HOST:PORT SIZE
 and answers (all integers little-endian, IPv4 addresses in address order):
   GWDR (a host's LAN beacon under "GWDR", then 1, u32 nonce, 4-byte LAN
@@ -125,6 +126,7 @@ class Server:
 
 def main():
     parser = argparse.ArgumentParser()
+    parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--seed", action="append", default=[])
     parser.add_argument("--refuse", type=int)
@@ -134,7 +136,7 @@ def main():
     args = parser.parse_args()
     server = Server(args)
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    sock.bind(("127.0.0.1", args.port))
+    sock.bind((args.host, args.port))
     print("port %d" % sock.getsockname()[1], flush=True)
     while True:
         data, source = sock.recvfrom(2048)

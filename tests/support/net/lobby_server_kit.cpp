@@ -23,7 +23,7 @@ std::string file_text(const std::filesystem::path& path) {
 
 }  // namespace
 
-LobbyServerProcess::LobbyServerProcess(const std::vector<std::string>& options) {
+LobbyServerProcess::LobbyServerProcess(const std::vector<std::string>& options, const Spawn& spawn) {
     if (!have_program("python3")) {
         problem_ = "python3 is not installed";
         return;
@@ -33,7 +33,7 @@ LobbyServerProcess::LobbyServerProcess(const std::vector<std::string>& options) 
     spec.args = {source_path("tests/support/net/lobby_server.py").string()};
     spec.args.insert(spec.args.end(), options.begin(), options.end());
     spec.log = folder_.path() / "server.log";
-    auto child = platform::spawn_child(spec);
+    auto child = spawn ? spawn(spec) : platform::spawn_child(spec);
     if (!child) {
         problem_ = "the lobby server did not start: " + child.error().io.text;
         return;

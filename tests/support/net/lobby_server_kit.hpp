@@ -8,12 +8,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/net_socket.hpp"
+#include "platform/process.hpp"
 #include "platform/socket.hpp"
 #include "support/temp_dir.hpp"
 
@@ -21,9 +24,11 @@ namespace gw::test {
 
 class LobbyServerProcess {
 public:
-    // `options` are the server's own ("--silent", "--refuse", "7", ...).
+    using Spawn = std::function<std::expected<platform::ChildProcess, platform::SpawnError>(const platform::ChildSpec&)>;
+    // `options` are the server's own ("--silent", "--refuse", "7", ...);
+    // `spawn` starts it (in a test network's machine, say), by default here.
     // Check `ready()`.
-    explicit LobbyServerProcess(const std::vector<std::string>& options = {});
+    explicit LobbyServerProcess(const std::vector<std::string>& options = {}, const Spawn& spawn = {});
     ~LobbyServerProcess();
     LobbyServerProcess(const LobbyServerProcess&) = delete;
     LobbyServerProcess& operator=(const LobbyServerProcess&) = delete;

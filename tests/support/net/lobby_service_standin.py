@@ -7,6 +7,7 @@ The first path segment picks the answer, the rest is the service's own path:
   /ok/v1/host       -> 200 {"code":"K7QZ"}
   /ok/v1/lobbies... -> 200 a list of two lobbies
   /ok/v1/code/C     -> 200 a host at 198.51.100.9:27015 with LAN 192.168.1.20:27015
+  /atN/v1/code/C    -> 200 the same host at 127.0.0.1:N with LAN 127.0.0.2:N
   /empty/...        -> 200 {"lobbies":[]}
   /nocode/...       -> 200 {"code":"k7qz"}
   /404/... /500/... /503/... -> that status with a small body
@@ -56,6 +57,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(200, json.dumps(LOBBIES))
             else:
                 self.answer(200, json.dumps(HOST))
+        elif mode.startswith("at") and mode[2:].isdigit():
+            port = mode[2:]
+            self.answer(200, json.dumps(dict(HOST, public_addr="127.0.0.1:" + port, lan_addr="127.0.0.2:" + port)))
         elif mode == "empty":
             self.answer(200, '{"lobbies":[]}')
         elif mode == "nocode":

@@ -58,6 +58,7 @@ public:
     // What the game did.
     std::vector<std::pair<std::uint32_t, net::InputRecord>> windows;
     std::vector<std::uint32_t> asked;  // ticks whose row was asked for, in order
+    std::vector<std::string> punch_texts;  // handed to `add_punch_target`
     std::vector<std::uint32_t> put_rows;
     std::map<std::uint32_t, net::TickRow> logged;  // the rows put, by tick
     std::vector<std::pair<std::uint32_t, std::uint64_t>> hashes;
@@ -125,6 +126,10 @@ public:
     }
     std::vector<net::SessionPlayer> roster() const override { return players; }
     std::optional<net::MpReach> reach_advice() const override { return reach; }
+    bool add_punch_target(std::string_view text) override {
+        punch_texts.emplace_back(text);
+        return false;
+    }
     bool lobby_made() const override { return made_by_lobby; }
     void mark_lobby_made() override { made_by_lobby = true; }
     void set_reach_settings(net::ReachSettings settings) override { traversal = std::move(settings); }
