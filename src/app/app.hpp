@@ -377,11 +377,6 @@ struct App {
     // the online page the player came from with the message as its notice.
     // Never called while the caller borrows the match session.
     void return_to_lobby(std::string_view message);
-    // A desync's notice over the front end (opening one when none is up), the
-    // online pages sent back to the lobby page, the session kept: the peer's
-    // own component exchange still needs this machine's answers to file its
-    // report, which leaving at once would cut short.
-    void show_net_notice(std::string text);
 
     // The window loop's handlers: one event of one of the program's windows,
     // and one event of the input devices. Every frame runs inside the game

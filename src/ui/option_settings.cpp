@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -192,9 +193,22 @@ std::array<std::int32_t, 2> screen_offset_of(const OptionSettings& settings) {
             std::clamp(settings.get_or(SCREEN_Y_OPTION, 0), -SCREEN_Y_LIMIT, SCREEN_Y_LIMIT)};
 }
 
+namespace {
+
+std::array<std::int32_t, 2> installed_offset(const OptionSettings& settings) {
+    return settings.empty() ? std::array<std::int32_t, 2>{} : screen_offset_of(settings);
+}
+
+}  // namespace
+
 void apply_option_settings(MenuState& menu, const OptionSettings& settings) {
-    menu.screen_offset = settings.empty() ? std::array<std::int32_t, 2>{} : screen_offset_of(settings);
+    menu.screen_offset = installed_offset(settings);
     menu.options = settings;
+}
+
+void take_option_settings(MenuState& menu, OptionSettings&& settings) {
+    menu.screen_offset = installed_offset(settings);
+    menu.options = std::move(settings);
 }
 
 }  // namespace gw::ui

@@ -193,5 +193,7 @@ std::array<std::int32_t, 2> screen_offset_of(const OptionSettings& settings);
 // from the map (both 0 for an empty map), then the map replaces the front
 // end's options.
 void apply_option_settings(MenuState& menu, const OptionSettings& settings);
+// The same with a map the caller gives up: moved in, not copied.
+void take_option_settings(MenuState& menu, OptionSettings&& settings);
 
 }  // namespace gw::ui

@@ -147,7 +147,10 @@ void BM_BurstLinesAlone(benchmark::State& state) {
 BENCHMARK(BM_BurstLinesAlone)->Unit(benchmark::kMicrosecond);
 
 // A match broken with a level in play, on the join page: the App is put
-// back in the match (outside the timing) before each return.
+// back in the match before each return. That is timed too: like the
+// yardstick, each round drops the menu state it built, and putting the
+// session and the entry back costs a few nanoseconds where pausing the
+// clock around them would cost more than the return (two clock calls each).
 void BM_ReturnToLobbyLevelInPlay(benchmark::State& state) {
     QuietStderr quiet;
     test::AppKit k;
@@ -156,11 +159,9 @@ void BM_ReturnToLobbyLevelInPlay(benchmark::State& state) {
         return std::unexpected(std::string("no binds here"));
     };
     for (auto _ : state) {
-        state.PauseTiming();
         k.app.match_session = shared;
         k.app.rejoin_target = app::RejoinTarget{"127.0.0.1:7777", false};
         k.app.front_end.reset();
-        state.ResumeTiming();
         k.app.return_to_lobby("The host left the match");
     }
     benchmark::DoNotOptimize(script->left);

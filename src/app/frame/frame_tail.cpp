@@ -261,12 +261,6 @@ void debriefing_handover(App& app) {
 
 }  // namespace
 
-void App::show_net_notice(std::string text) {
-    if (!front_end) front_end.emplace(fresh_front_end(*this));
-    front_end->notice = std::move(text);
-    if (match_session || lobby_session) front_end->page = ui::Page::MpOnlineLobby;
-}
-
 std::uint32_t wrap_exit_id(std::uint32_t exit_id) {
     if (exit_id >= 0x07000001u && exit_id <= 0x07000016u) return exit_id | 0x07100000u;
     if (exit_id == 0x0700001Bu) return 0x07100018u;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -12,6 +14,7 @@
 #include "app/frame/level_audio.hpp"
 #include "app/frame/level_start.hpp"
 #include "app/online/net_settings.hpp"
+#include "app/reports/desync_report.hpp"
 #include "core/diag.hpp"
 #include "core/text.hpp"
 #include "net/session_config.hpp"
@@ -79,6 +82,7 @@ void state_desync(App& app, const net::StateDesync& e) {
     app.reports.mark_desync(e.tick);
     app.resyncing = true;
     DesyncCheck& c = app.desync;
+    c.last_mismatch = app.monotonic_clock();
     // A resync that does not repair the state finds the next hashed tick
     // differing too: the first one stays the one the exchange reports on.
     if (!c.pending_tick) c.pending_tick = e.tick;
@@ -234,9 +238,11 @@ void match_event(App& app, net::MpEvent& event) {
                 match_starting(app, e);
             } else if constexpr (std::is_same_v<E, net::PlayerGone>) {
                 const std::optional<std::uint8_t> slot = checked_slot(e.slot, "player-gone");
-                if (slot)
+                if (slot) {
                     diag_text(fmt::format("[net] player {} {} \u2014 the match runs on with NEUTRAL inputs\n",
                                           *slot + 1, gone_text(e.how)));
+                    desync_peer_gone(app, *slot);
+                }
             } else if constexpr (std::is_same_v<E, net::StateDesync>) {
                 state_desync(app, e);
             } else if constexpr (std::is_same_v<E, net::DesyncDetected>) {
@@ -255,9 +261,9 @@ void match_event(App& app, net::MpEvent& event) {
                 c.peer_components = PeerComponents{e.components.tick, e.components.hashes, e.slot};
                 desync_exchange(app);
             } else if constexpr (std::is_same_v<E, net::LostConnection>) {
-                app.return_to_lobby("Lost the connection to the host");
+                app.return_to_lobby(desync_lobby_notice(app, "Lost the connection to the host"));
             } else if constexpr (std::is_same_v<E, net::HostLeft>) {
-                app.return_to_lobby("The host left the match");
+                app.return_to_lobby(desync_lobby_notice(app, "The host left the match"));
             } else if constexpr (std::is_same_v<E, net::Refused>) {
                 app.return_to_lobby("Refused: a different build or the match is full");
             } else if constexpr (std::is_same_v<E, net::ServingRunLog>) {

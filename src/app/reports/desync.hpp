@@ -104,6 +104,12 @@ struct PeerDetail {
     bool operator==(const PeerDetail&) const = default;
 };
 
+struct ToldDesync {
+    std::string notice;
+    std::chrono::steady_clock::time_point at;
+    bool operator==(const ToldDesync&) const = default;
+};
+
 // Reset to its empty state when a match starts; examines at most one desync
 // per match (a later difference leaves `pending_tick` at the first).
 struct DesyncCheck {
@@ -124,6 +130,13 @@ struct DesyncCheck {
     // When the session said its resync could not repair the desync: the
     // report is filed from then on, or the wait ends 3 seconds later.
     std::optional<std::chrono::steady_clock::time_point> unrepaired_since;
+    // A desync the player was told of: the notice the lobby return carries
+    // and when it was told. The return waits until no peer is left in the
+    // match or a while has passed, so that the peer, which files its own
+    // report from this machine's answers, has them.
+    std::optional<ToldDesync> told;
+    // When the last state mismatch of the match was reported.
+    std::optional<std::chrono::steady_clock::time_point> last_mismatch;
     bool operator==(const DesyncCheck&) const = default;
 };
 

@@ -9,6 +9,7 @@
 #include "app/reports/report_texts.hpp"
 #include "core/diag.hpp"
 #include "game/sim/sim.hpp"
+#include "net/debrief_report.hpp"
 #include "net/match_settings.hpp"
 
 namespace gw::app {
@@ -43,6 +44,25 @@ MatchLog session_match_log(const App& app) {
     if (!app.match_session) return {};
     net::RunLog log = app.match_session->borrow()->run_log();
     return MatchLog{log.first_tick, std::move(log.rows)};
+}
+
+void tell_desync(App& app, std::string notice) {
+    app.desync.told = ToldDesync{std::move(notice), app.monotonic_clock()};
+}
+
+// Whether a peer is still connected to the match: a host's joiner, a
+// joiner's host (until the host's leave arrives as its event).
+bool peer_waits(const App& app) {
+    if (!app.match_session) return false;
+    const auto session = app.match_session->borrow();
+    return !session->has_left() && !net::connected_slots(*session, 0, net::SLOT_COUNT).empty();
+}
+
+// A desync this machine has not told of whose last mismatch is recent.
+bool desync_stands(const App& app) {
+    const DesyncCheck& c = app.desync;
+    return c.pending_tick && !c.told && c.last_mismatch &&
+           app.monotonic_clock() - *c.last_mismatch <= DESYNC_PEER_WAIT;
 }
 
 }  // namespace
@@ -96,27 +116,28 @@ DesyncReport write_desync_report(const DesyncResult& result, std::uint32_t level
 
 void desync_step(App& app) {
     DesyncCheck& c = app.desync;
-    if (!c.pending_tick || !c.unrepaired_since) return;
-    const std::uint32_t tick = *c.pending_tick;
-    if (c.result && c.result->tick == tick) {
-        const DesyncResult result = *std::exchange(c.result, std::nullopt);
-        c.unrepaired_since.reset();
-        file_desync_report(app, result);
-        return;
+    if (!c.told && c.pending_tick && c.unrepaired_since) {
+        const std::uint32_t tick = *c.pending_tick;
+        if (c.result && c.result->tick == tick) {
+            const DesyncResult result = *std::exchange(c.result, std::nullopt);
+            c.unrepaired_since.reset();
+            file_desync_report(app, result);
+        } else if (app.monotonic_clock() - *c.unrepaired_since > DESYNC_EXCHANGE_LIMIT) {
+            // Once told, the wait is over: the notice is not repeated every frame.
+            c.unrepaired_since.reset();
+            diag_text(fmt::format("[net] desync at tick {}: the component exchange did not complete in 3 s\n", tick));
+            tell_desync(app, desync_notice(tick, "(the component exchange did not complete)"));
+        }
     }
-    if (app.monotonic_clock() - *c.unrepaired_since > DESYNC_EXCHANGE_LIMIT) {
-        // Once told, the wait is over: the notice is not repeated every frame.
-        c.unrepaired_since.reset();
-        diag_text(fmt::format("[net] desync at tick {}: the component exchange did not complete in 3 s\n", tick));
-        app.show_net_notice(desync_notice(tick, "(the component exchange did not complete)"));
-    }
+    if (c.told && (!peer_waits(app) || app.monotonic_clock() - c.told->at > DESYNC_PEER_WAIT))
+        app.return_to_lobby(std::exchange(c.told, std::nullopt)->notice);
 }
 
 void file_desync_report(App& app, const DesyncResult& result) {
     const std::string message = desync_message(result);
     const sim::Sim* sim = app.scene && app.scene->scene.sim ? &*app.scene->scene.sim : nullptr;
     if (!sim) {
-        app.show_net_notice(desync_notice(result.tick, fmt::format("({})", message)));
+        tell_desync(app, desync_notice(result.tick, fmt::format("({})", message)));
         return;
     }
     const std::vector<std::uint8_t> settings = match_settings_record(app);
@@ -149,7 +170,24 @@ void file_desync_report(App& app, const DesyncResult& result) {
                                      saved->path.string(), browser.error());
     }
     diag_text(fmt::format("[net] {}\n", text));
-    app.show_net_notice(desync_notice(result.tick, text));
+    tell_desync(app, desync_notice(result.tick, text));
+}
+
+void desync_peer_gone(App& app, std::uint8_t slot) {
+    DesyncCheck& c = app.desync;
+    if (!desync_stands(app) || (c.peer_slot && *c.peer_slot != slot)) return;
+    if (!c.unrepaired_since) c.unrepaired_since = app.monotonic_clock();
+}
+
+std::string desync_lobby_notice(App& app, std::string_view reason) {
+    DesyncCheck& c = app.desync;
+    if (!c.told && desync_stands(app) && c.result && c.result->tick == *c.pending_tick) {
+        const DesyncResult result = *std::exchange(c.result, std::nullopt);
+        c.unrepaired_since.reset();
+        file_desync_report(app, result);
+    }
+    if (c.told) return std::exchange(c.told, std::nullopt)->notice;
+    return std::string(reason);
 }
 
 }  // namespace gw::app

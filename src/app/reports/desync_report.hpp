@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/reports/desync.hpp"
@@ -23,6 +24,10 @@ namespace gw::app {
 struct App;
 
 inline constexpr auto DESYNC_EXCHANGE_LIMIT = std::chrono::seconds(3);
+// How long a told desync keeps the match for a peer still in it: its last
+// answers get through, and the peer, which files once this machine has
+// gone, has them. A mismatch this recent also means the desync still stands.
+inline constexpr auto DESYNC_PEER_WAIT = DESYNC_EXCHANGE_LIMIT;
 
 // The report's id and its five entries, in archive order.
 struct DesyncReport {
@@ -46,11 +51,21 @@ DesyncReport write_desync_report(const DesyncResult& result, std::uint32_t level
 
 // One frame of a desync the resync did not repair: the report once the
 // checker has the result of the examined tick, the time-out notice after
-// 3 seconds without one.
+// 3 seconds without one; then, once no peer is left in the match or
+// `DESYNC_PEER_WAIT` has passed, the lobby return with that notice.
 void desync_step(App& app);
 
-// Files the report of `result` and sends the player back to the lobby with
-// the outcome.
+// Files the report of `result`; the player's notice tells the outcome and
+// waits for the lobby return.
 void file_desync_report(App& app, const DesyncResult& result);
+
+// The peer of a desync that still stands went (`slot`; the host: 0): no
+// resync can repair it now, so the report is filed without waiting for the
+// session to say so.
+void desync_peer_gone(App& app, std::uint8_t slot);
+// The notice of a lobby return for `reason`: a told desync's goes first, and
+// a standing desync whose result is in is filed first, as its line names
+// the report; the peer going is then only the desync's end on its side.
+std::string desync_lobby_notice(App& app, std::string_view reason);
 
 }  // namespace gw::app

@@ -5,7 +5,8 @@
 // tests wait for the ticks they name, end the processes by their ids, and
 // hold the state each logged per frame to be the same on every machine: a
 // host and a joiner, a third player joining the running match, a joiner
-// knocked out of step and repaired, a host no resync can repair.
+// knocked out of step and repaired, a host no resync can repair, and a host
+// that quits or dies under its joiner.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -343,13 +344,32 @@ TEST(NetMatch, APerturbedHostThatNoResyncRepairsFilesADesyncReport) {
     std::vector<std::string> perturbed = no_open;
     perturbed.push_back("GW_NET_PERTURB_AT=600");
     TwoGames games(*display, dir, perturbed, no_open);
+    const std::string returned = "\nReturning to the lobby\n";
     const auto [host_err, joiner_err] = wait_for(
-        games.host, games.joiner, [](const std::string& h, const std::string&) { return saved_report(h).has_value(); },
-        std::chrono::seconds(120));
+        games.host, games.joiner,
+        [&](const std::string& h, const std::string& j) {
+            return h.find(returned) != std::string::npos && j.find(returned) != std::string::npos;
+        },
+        std::chrono::seconds(150));
     const std::optional<std::filesystem::path> path = saved_report(host_err);
     ASSERT_TRUE(path) << "host:\n" << host_err << "\njoiner:\n" << joiner_err;
     // The joiner saw the same desync and asked for the host's log first.
     EXPECT_NE(joiner_err.find("[net] state desync at tick "), std::string::npos) << joiner_err;
+    // Each machine files its own report before either leaves, and each goes
+    // back to the lobby once, with its report's line as the notice: the
+    // first to file waits for the other, whose report needs its answers.
+    for (const std::string* err : {&host_err, &joiner_err}) {
+        const std::optional<std::filesystem::path> saved = saved_report(*err);
+        ASSERT_TRUE(saved) << *err;
+        const std::size_t line = err->find("[net] desync at tick ");
+        ASSERT_NE(line, std::string::npos) << *err;
+        const std::string report_line = err->substr(line + 6, err->find('\n', line) - line - 6);
+        const std::string back = fmt::format("[net] State desync at tick {}\n{}\nReturning to the lobby\n",
+                                             report_line.substr(15, report_line.find(' ', 15) - 15), report_line);
+        EXPECT_TRUE(test::holds(*err, back)) << back << "\n" << *err;
+        EXPECT_EQ(err->find(returned), err->rfind(returned)) << *err;
+        EXPECT_EQ(err->find("The host left the match"), std::string::npos) << *err;
+    }
 
     const std::vector<std::uint8_t> bytes = test::read_bytes(*path);
     const auto entries = read_stored_zip(bytes);
@@ -405,6 +425,39 @@ TEST(NetMatch, APerturbedHostThatNoResyncRepairsFilesADesyncReport) {
     for (const HashRow& row : parse_hash_history(history))
         if (row.tick - log->first_tick < log->rows.size()) ++inside;
     EXPECT_TRUE(test::holds(replayed.out, fmt::format("\nthe replay covered {} recorded ticks\n", inside))) << replayed.out;
+}
+
+// A match broken on one side: the host quits (the signal closes its window,
+// and its session says goodbye) or dies outright (nothing more is heard of
+// it). The joiner goes back to the lobby once, with the reason, and reloads
+// its settings there.
+TEST(NetMatch, AJoinerWhoseHostQuitsOrDiesReturnsToTheLobbyWithTheReason) {
+    const auto display = test::virtual_display();
+    if (!display) GTEST_SKIP() << "no virtual display: " << display.error();
+    struct Row {
+        const char* what;
+        int signal;
+        const char* line;
+    };
+    for (const Row& r : {Row{"the host quits", SIGTERM, "[net] The host left the match\n"},
+                         Row{"the host dies", SIGKILL, "[net] Lost the connection to the host\n"}}) {
+        SCOPED_TRACE(r.what);
+        test::TempDir dir;
+        TwoGames games(*display, dir);
+        const std::string tick_300 = "[netrate] tick 300 ";
+        const std::vector<std::string> started =
+            wait_for_all({&games.host, &games.joiner}, tick_300, std::chrono::seconds(120));
+        ASSERT_NE(started[1].find(tick_300), std::string::npos) << started[1];
+        games.host.signal(r.signal);
+        const std::string settings = fmt::format("[settings] no settings file at {} \u2014 the defaults stand\n",
+                                                 (dir.path() / "joiner" / "cfg" / "settings.toml").string());
+        const std::vector<std::string> after =
+            wait_for_all({&games.joiner}, std::string(r.line) + settings, std::chrono::seconds(40));
+        const std::string& joiner = after[0];
+        EXPECT_TRUE(test::holds(joiner, std::string(r.line) + settings)) << joiner;
+        EXPECT_EQ(joiner.find(r.line), joiner.rfind(r.line)) << joiner;
+        EXPECT_EQ(joiner.find("[net] state desync"), std::string::npos) << joiner;
+    }
 }
 
 // The code of the first "[net] " advice line that shows one: the four

@@ -1,7 +1,7 @@
 // The desync report: its entries byte for byte for one hand-made result, and
 // the update's filing of it once the resync failed: the archive, the issue
-// form, the desktop, the lines and notices of each outcome, and the 3-second
-// wait.
+// form, the desktop, the lines and notices of each outcome, the 3-second
+// wait, and the lobby return that waits for a peer still in the match.
 #include "app/reports/desync_report.hpp"
 
 #include <gtest/gtest.h>
@@ -111,6 +111,8 @@ struct DesyncKit {
     test::ScopedVariable others[5]{{"USERNAME", nullptr}, {"LOGNAME", nullptr}, {"HOME", nullptr},
                                    {"USERPROFILE", nullptr}, {"GW_BUG_REPORT_NO_OPEN", nullptr}};
     test::AppKit kit{test::match_arena()};
+    // Held here too: the lobby return drops the App's handle.
+    net::SharedSession held;
     test::ScriptedSession* session = nullptr;
     test::RecordingOpener* opener = nullptr;
     std::string lines;
@@ -122,6 +124,7 @@ struct DesyncKit {
         opener = o.get();
         kit.app.opener = std::move(o);
         auto [shared, script] = test::ScriptedSession::make();
+        held = shared;
         session = script;
         session->summary = match_of(0xC0FFEE);
         session->log = net::RunLog{3, std::vector<net::TickRow>(4)};
@@ -133,10 +136,10 @@ struct DesyncKit {
         c.unrepaired_since = kit.clock_now;
     }
     App& app() { return kit.app; }
-    void step(double seconds = 0.0) {
-        kit.clock_now += std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(seconds));
+    // One frame of the update, `seconds` after the last.
+    void step(float seconds = 0.0f) {
         testing::internal::CaptureStderr();
-        desync_step(kit.app);
+        kit.frame(seconds);
         lines += testing::internal::GetCapturedStderr();
     }
     std::string notice() const { return kit.app.front_end ? kit.app.front_end->notice.value_or("") : ""; }
@@ -158,9 +161,11 @@ const std::string MESSAGE = "desync at tick 900 \u2014 first diverging component
 TEST(DesyncFiling, SavesTheArchiveOpensTheFormAndReturnsToTheLobby) {
     DesyncKit k;
     k.app().input.mouse_captured = true;
+    const std::string history = append_hash_history(k.app().desync.rows);
     k.step();
-    EXPECT_FALSE(k.app().desync.result);
-    EXPECT_FALSE(k.app().desync.unrepaired_since);
+    // The match's check is over with it.
+    EXPECT_FALSE(k.app().desync.pending_tick || k.app().desync.result || k.app().desync.unrepaired_since ||
+                 k.app().desync.told);
     const std::filesystem::path archive = k.only_archive();
     ASSERT_FALSE(archive.empty());
     const std::vector<ReportEntry> entries = read_report_zip(test::read_bytes(archive)).value();
@@ -170,7 +175,7 @@ TEST(DesyncFiling, SavesTheArchiveOpensTheFormAndReturnsToTheLobby) {
     EXPECT_EQ(archive, report_archive_path(k.dir.path(), id));
     EXPECT_EQ(report_field(report, "seed"), "0xc0ffee");
     EXPECT_EQ(report_field(report, "level"), fmt::format("{:08x}", k.app().level_id));
-    EXPECT_EQ(text_of(entries[2].data), append_hash_history(k.app().desync.rows));
+    EXPECT_EQ(text_of(entries[2].data), history);
     EXPECT_EQ(entries[3].data, settings_record(0xC0FFEE));
     EXPECT_EQ(entries[4].data, encode_match_log(3, std::vector<net::TickRow>(4)));
     const std::array<std::size_t, sim::WORLD_LISTS> sizes = sim::world_item_counts(k.kit.sim());
@@ -178,8 +183,12 @@ TEST(DesyncFiling, SavesTheArchiveOpensTheFormAndReturnsToTheLobby) {
 
     const std::string text = fmt::format("{} \u2014 report {} saved: {} (finish it in the browser and drag the zip in)",
                                          MESSAGE, id, archive.string());
-    EXPECT_EQ(k.lines, fmt::format("[net] {}\n", text));
+    // The report's line, then the lobby return's with the notice, three lines:
+    // no peer is left to wait for.
+    EXPECT_EQ(k.lines, fmt::format("[net] {0}\n[net] State desync at tick 900\n{0}\nReturning to the lobby\n", text));
     EXPECT_EQ(k.notice(), fmt::format("State desync at tick 900\n{}\nReturning to the lobby", text));
+    EXPECT_EQ(k.session->left, 1u);
+    EXPECT_FALSE(k.app().match_session);
     EXPECT_EQ(k.opener->calls, (std::vector<std::string>{"url " + k.form(), "reveal " + archive.string()}));
     EXPECT_FALSE(k.app().input.mouse_captured);
     const std::vector<FormField> q = k.query();  // template, title, then the fields
@@ -220,7 +229,7 @@ TEST(DesyncFiling, EachOutcomeReachesThePlayer) {
         if (r.no_sim) k.app().scene->scene.sim.reset();
         k.step();
         if (r.no_sim) {
-            EXPECT_EQ(k.lines, "");
+            EXPECT_EQ(k.lines, "[net] State desync at tick 900\n(" + MESSAGE + ")\nReturning to the lobby\n");
             EXPECT_EQ(k.notice(), "State desync at tick 900\n(" + MESSAGE + ")\nReturning to the lobby");
             EXPECT_TRUE(k.opener->calls.empty());
             EXPECT_FALSE(std::filesystem::exists(reports_folder(k.dir.path())));
@@ -228,7 +237,8 @@ TEST(DesyncFiling, EachOutcomeReachesThePlayer) {
         }
         const std::filesystem::path archive = r.folder_blocked ? reports_folder(k.dir.path()) : k.only_archive();
         const std::string text = MESSAGE + fmt::format(fmt::runtime(r.middle), archive.string());
-        EXPECT_EQ(k.lines, fmt::format("[net] {}\n", text));
+        EXPECT_EQ(k.lines,
+                  fmt::format("[net] {0}\n[net] State desync at tick 900\n{0}\nReturning to the lobby\n", text));
         EXPECT_EQ(k.notice(), fmt::format("State desync at tick 900\n{}\nReturning to the lobby", text));
         EXPECT_EQ(k.opener->calls.empty(), r.folder_blocked);
     }
@@ -250,7 +260,7 @@ TEST(DesyncFiling, WaitsForTheResyncsOutcomeAndTimesOutAfterThreeSeconds) {
     // A desync the resync repaired: the result waits, no report is made.
     DesyncKit repaired;
     repaired.app().desync.unrepaired_since.reset();
-    repaired.step(10.0);
+    repaired.step(10.0f);
     EXPECT_TRUE(repaired.app().desync.result);
     EXPECT_FALSE(std::filesystem::exists(reports_folder(repaired.dir.path())));
     EXPECT_EQ(repaired.notice(), "");
@@ -258,16 +268,110 @@ TEST(DesyncFiling, WaitsForTheResyncsOutcomeAndTimesOutAfterThreeSeconds) {
     // A result of another tick is not the one examined: the wait times out.
     DesyncKit k;
     k.app().desync.pending_tick = 950;
-    k.step(1.0);
-    k.step(2.0);  // exactly 3 s: still waiting
+    k.step(1.0f);
+    k.step(2.0f);  // exactly 3 s: still waiting
     EXPECT_EQ(k.lines, "");
     EXPECT_TRUE(k.app().desync.unrepaired_since);
-    k.step(0.001);
-    EXPECT_EQ(k.lines, "[net] desync at tick 950: the component exchange did not complete in 3 s\n");
+    k.step(0.001f);
+    const std::string told =
+        "[net] desync at tick 950: the component exchange did not complete in 3 s\n"
+        "[net] State desync at tick 950\n(the component exchange did not complete)\nReturning to the lobby\n";
+    EXPECT_EQ(k.lines, told);
     EXPECT_EQ(k.notice(), "State desync at tick 950\n(the component exchange did not complete)\nReturning to the lobby");
-    k.step(1.0);  // told once
-    EXPECT_EQ(k.lines.find('\n'), k.lines.size() - 1);
+    k.step(1.0f);  // told once; the front end's own lines may follow
+    EXPECT_TRUE(k.lines.starts_with(told));
+    EXPECT_EQ(k.lines.find("[net] ", told.size()), std::string::npos) << k.lines;
     EXPECT_FALSE(std::filesystem::exists(reports_folder(k.dir.path())));
+}
+
+// With a peer still in the match the lobby return waits, as the peer files
+// its own report from this machine's answers: until the peer is gone, the
+// host's leave arrives, or 3 seconds have passed. The notice stays the desync's.
+TEST(DesyncFiling, TheLobbyReturnWaitsForThePeerAtMostThreeSeconds) {
+    enum class End { PeerGone, HostLeft, WaitOver };
+    struct Row {
+        const char* what;
+        End end;
+    };
+    for (const Row& r : {Row{"the peer goes", End::PeerGone}, Row{"the host leaves", End::HostLeft},
+                         Row{"3 s pass", End::WaitOver}}) {
+        SCOPED_TRACE(r.what);
+        DesyncKit k;
+        k.session->peer_slots = {0};
+        k.step();
+        const std::string report_line = k.lines;
+        ASSERT_TRUE(report_line.starts_with("[net] " + MESSAGE + " \u2014 report ")) << report_line;
+        ASSERT_EQ(report_line.find('\n'), report_line.size() - 1) << report_line;
+        const std::string notice = fmt::format("State desync at tick 900\n{}\nReturning to the lobby",
+                                               report_line.substr(6, report_line.size() - 7));
+        const float half = std::chrono::duration<float>(DESYNC_PEER_WAIT).count() / 2.0f;
+        k.step(half);
+        k.step(half);  // exactly the wait: the match goes on
+        EXPECT_EQ(k.lines, report_line);
+        EXPECT_EQ(k.session->left, 0u);
+        EXPECT_TRUE(k.app().match_session);
+        EXPECT_EQ(k.notice(), "");
+        switch (r.end) {
+            case End::PeerGone: k.session->peer_slots.clear(); break;
+            case End::HostLeft: k.session->pumps.push_back({net::HostLeft{}}); break;
+            case End::WaitOver: break;
+        }
+        k.step(r.end == End::WaitOver ? 0.001f : 0.0f);
+        const std::string returned = report_line + "[net] " + notice + "\n";
+        EXPECT_EQ(k.lines, returned);
+        EXPECT_EQ(k.notice(), notice);
+        EXPECT_EQ(k.session->left, 1u);
+        EXPECT_FALSE(k.app().match_session);
+        // Nothing of the match is examined or filed later.
+        EXPECT_FALSE(k.app().desync.pending_tick || k.app().desync.result || k.app().desync.told);
+        k.step(5.0f);  // returned once; the front end's own lines may follow
+        EXPECT_TRUE(k.lines.starts_with(returned));
+        EXPECT_EQ(k.lines.find("[net] ", returned.size()), std::string::npos) << k.lines;
+    }
+}
+
+// The peer of a standing desync going settles it, as no resync can repair
+// it now: the host files when its joiner leaves, the joiner when its host
+// does, each before the lobby return. A desync whose last mismatch is older
+// was repaired: the joiner leaving then files nothing.
+TEST(DesyncFiling, ThePeerGoingFilesAStandingDesync) {
+    struct Row {
+        const char* what;
+        net::MpEvent event;
+        float mismatch_age;  // seconds
+        bool files;
+    };
+    const Row rows[] = {
+        {"the joiner leaves", net::PlayerGone{1, net::GoneHow::Left}, 0.5f, true},
+        {"the host leaves", net::HostLeft{}, 0.5f, true},
+        {"a repaired desync's joiner leaves", net::PlayerGone{1, net::GoneHow::Left}, 10.0f, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        DesyncKit k;
+        DesyncCheck& c = k.app().desync;
+        c.unrepaired_since.reset();  // the session has not given up on a repair
+        c.peer_slot = 1;
+        c.last_mismatch = k.kit.clock_now -
+                          std::chrono::duration_cast<Instant::duration>(std::chrono::duration<float>(r.mismatch_age));
+        k.session->pumps.push_back({r.event});
+        k.step();
+        if (!r.files) {
+            EXPECT_FALSE(std::filesystem::exists(reports_folder(k.dir.path())));
+            EXPECT_EQ(k.notice(), "");
+            EXPECT_EQ(k.session->left, 0u);
+            continue;
+        }
+        ASSERT_FALSE(k.only_archive().empty());
+        const std::size_t at = k.lines.find("[net] " + MESSAGE + " \u2014 report ");
+        ASSERT_NE(at, std::string::npos) << k.lines;
+        const std::string report_line = k.lines.substr(at + 6, k.lines.find('\n', at) - at - 6);
+        const std::string notice = fmt::format("State desync at tick 900\n{}\nReturning to the lobby", report_line);
+        EXPECT_NE(k.lines.find("[net] " + notice + "\n"), std::string::npos) << k.lines;
+        EXPECT_EQ(k.lines.find("The host left the match"), std::string::npos) << k.lines;
+        EXPECT_EQ(k.notice(), notice);
+        EXPECT_EQ(k.session->left, 1u);
+    }
 }
 
 TEST(DesyncFiling, UnattendedRunsPrintTheFormAndOpenNothing) {
