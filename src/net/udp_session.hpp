@@ -197,7 +197,11 @@ public:
     bool host_left() const override { return host_left_; }
     bool has_left() const override { return left_; }
     std::string status_text() const override { return status_; }
-    bool late_join_active() const override { return core_.catching_up || core_.catch_up_requested; }
+    // A joiner receiving the host's run log, or one that joined a running match.
+    bool late_join_active() const override {
+        const JoinerRole* joiner = core_.joiner();
+        return joiner != nullptr && (joiner->catch_up.has_value() || core_.late_joined);
+    }
     bool lobby_made() const override { return lobby_made_; }
     void mark_lobby_made() override { lobby_made_ = true; }
     bool closing() const override { return closing_; }
