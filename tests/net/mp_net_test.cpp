@@ -91,7 +91,10 @@ TEST(MpNetOperations, HandlesOfOneSessionSeeEachOthersChanges) {
     pages->set_public(false);
     EXPECT_FALSE(window->is_public());
     pages->set_lan_search(true);
-    s->lan = {LanGame{"Ann's game", "Ann", "10.0.0.2:27500"}};
+    LanGame game;
+    game.game_name = "Ann's game";
+    game.address = "10.0.0.2:27500";
+    s->lan = {game};
     EXPECT_EQ(window->lan_games(), s->lan);
     window->set_lan_search(false);
     EXPECT_TRUE(pages->lan_games().empty());
