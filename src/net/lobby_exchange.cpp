@@ -61,4 +61,28 @@ void UdpSession::set_listing(std::string_view game_name, std::uint32_t map, std:
     own_lobby_entry_ = std::move(entry);
 }
 
+void UdpSession::set_lan_search(bool on, std::uint32_t seed) {
+    if (!on) {
+        lan_discovery_.reset();
+        lobby_list_state_.reset();
+        return;
+    }
+    if (!lan_discovery_) {
+        lan_discovery_ = LanDiscovery::new_search(seed);
+        if (reach_settings_) lan_discovery_->directory = reach_settings_->lobby_server;
+    }
+    if (lobby_service_ && !lobby_list_state_) {
+        lobby_list_state_ = LobbyListState{};
+        lobby_list_state_->base_url = *lobby_service_;
+        lobby_list_state_->version = lobby_version_text();
+    }
+}
+
+std::vector<LanGame> UdpSession::lan_games() const {
+    std::vector<LanGame> games;
+    if (!lan_discovery_) return games;
+    for (const FoundGame& found : lan_discovery_->list()) games.push_back(lan_game(found));
+    return games;
+}
+
 }  // namespace gw::net

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,10 +92,28 @@ public:
 
     // None when the interface has no advice.
     virtual std::optional<MpReach> reach_advice() = 0;
-    // Hands a friend's code to the session's online state; false when it
-    // was refused or there is no online state.
-    virtual bool accept_pasted_code(std::string_view code) = 0;
+    // A host starts punching toward a friend's pasted code or address;
+    // false when the text is neither or this machine does not host.
+    virtual bool add_punch_target(std::string_view code) = 0;
+    // The code friends type to join this machine, once it has one.
+    virtual std::optional<std::string> join_code() = 0;
+    // What the session last had to say to the user; none when nothing.
+    virtual std::optional<std::string> status_text() = 0;
+    // Whether the lobby service lists the hosted game publicly.
+    virtual bool is_public() = 0;
+    virtual void set_public(bool on) = 0;
+    // Asked by the window every frame on its own handle of the session.
     virtual AdoptAnswer adopt_match(const SharedSession& lobby) = 0;
 };
+
+// The interface over `session`; it keeps nothing of its own, so every
+// handle of the session sees what it changes.
+std::unique_ptr<MpNet> make_mp_net(SharedSession session);
+
+// The answer `phase` gives for the session's flags, and the window's
+// adoption answer: one reading each for every caller.
+std::uint8_t session_phase(const Session& session);
+AdoptAnswer adopt_answer(const Session& session);
+bool late_join_under_way(const Session& session);
 
 }  // namespace gw::net

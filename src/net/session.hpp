@@ -18,6 +18,7 @@
 
 #include "core/borrow_cell.hpp"
 #include "net/input_record.hpp"
+#include "net/lan_discovery.hpp"
 #include "net/lan_beacon.hpp"
 #include "net/lobby.hpp"
 #include "net/lobby_replies.hpp"
@@ -171,6 +172,17 @@ public:
     // The lobby service's list of published lobbies, in the order received;
     // empty while this machine is not browsing them.
     virtual std::vector<LobbyEntry> lobby_list() const = 0;
+    // The code this machine shows for others to type, once it has one.
+    virtual std::optional<std::string> join_code() const = 0;
+    // On: a LAN search with this seed (one that runs is kept) and, with a
+    // lobby service set, its list of lobbies; off: both dropped with what
+    // they found.
+    virtual void set_lan_search(bool on, std::uint32_t seed) = 0;
+    // The games the LAN search found, sorted; empty while it is off.
+    virtual std::vector<LanGame> lan_games() const = 0;
+    // Whether the lobby service lists the hosted game publicly.
+    virtual bool public_listing() const = 0;
+    virtual void set_public_listing(bool on) = 0;
 };
 
 using SharedSession = std::shared_ptr<BorrowCell<Session>>;

@@ -98,7 +98,7 @@ public:
     std::optional<MpReach> reach_advice() const override;
     // The code this machine shows for others to type: the lobby service's
     // while it is current, else the lobby server's, else the long join code.
-    std::optional<std::string> join_code() const;
+    std::optional<std::string> join_code() const override;
     bool add_punch_target(std::string_view text) override {
         return host_reach_ != nullptr && host_reach_->add_punch_target(text).has_value();
     }
@@ -197,7 +197,11 @@ public:
     bool host_left() const override { return host_left_; }
     bool has_left() const override { return left_; }
     std::string status_text() const override { return status_; }
-    bool late_join_active() const override { return core_.catching_up || core_.catch_up_requested; }
+    // A joiner receiving the host's run log, or one that joined a running match.
+    bool late_join_active() const override {
+        const JoinerRole* joiner = core_.joiner();
+        return joiner != nullptr && (joiner->catch_up.has_value() || core_.late_joined);
+    }
     bool lobby_made() const override { return lobby_made_; }
     void mark_lobby_made() override { lobby_made_ = true; }
     bool closing() const override { return closing_; }
@@ -220,8 +224,12 @@ public:
                      std::uint8_t players) override;
     std::optional<OwnLobbyEntry> own_lobby_entry() const override { return own_lobby_entry_; }
     // Whether the lobby service lists the hosted game publicly; on from the start.
-    void set_public_listing(bool on) { public_listing_ = on; }
-    bool public_listing() const { return public_listing_; }
+    void set_public_listing(bool on) override { public_listing_ = on; }
+    bool public_listing() const override { return public_listing_; }
+    // On: a search that also asks the lobby server's directory, and the
+    // lobby service's list when one is set.
+    void set_lan_search(bool on, std::uint32_t seed) override;
+    std::vector<LanGame> lan_games() const override;
     // The lobby server registration while hosting, once one was sent.
     const std::optional<LobbyServerRegistration>& registration() const { return registration_; }
     const std::optional<LobbyHostState>& lobby_host() const { return lobby_host_; }

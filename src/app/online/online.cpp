@@ -48,7 +48,7 @@ std::optional<std::uint8_t> checked_slot(std::uint32_t slot, std::string_view ev
 }
 
 std::unique_ptr<net::MpNet> make_mp_net(App& app, net::SharedSession session) {
-    return app.mpnet_maker ? app.mpnet_maker(std::move(session)) : least_mp_net(std::move(session));
+    return app.mpnet_maker ? app.mpnet_maker(std::move(session)) : net::make_mp_net(std::move(session));
 }
 
 std::expected<LateJoinLoaded, std::string> run_late_join(App& app, const LateJoinRequest& request) {
@@ -281,49 +281,7 @@ void match_event(App& app, net::MpEvent& event) {
         event);
 }
 
-// The front end's interface until the session can host and join through
-// it: it answers as a closed session, so hosting and joining fail on the
-// pages and every list is empty.
-class LeastMpNet final : public net::MpNet {
-public:
-    explicit LeastMpNet(net::SharedSession session) : session_(std::move(session)) {}
-    void poll() override {}
-    std::uint8_t phase() override { return net::PHASE_LEFT; }
-    std::uint8_t host(std::uint16_t /*port*/) override { return net::HOST_BIND_FAILED; }
-    std::uint8_t join(std::string_view /*target*/) override { return net::JOIN_NOT_A_TARGET; }
-    void set_name(std::string_view /*name*/) override {}
-    std::vector<net::RosterEntry> roster() override { return {}; }
-    std::uint8_t own_slot() override { return 0; }
-    std::optional<net::LobbySetup> setup() override { return std::nullopt; }
-    void set_setup(const net::LobbySetup& /*setup*/) override {}
-    std::optional<net::LobbyState> lobby_state() override { return std::nullopt; }
-    void publish_lobby_state(const net::LobbyState& /*state*/) override {}
-    void send_lobby_event(const net::LobbyEvent& /*event*/) override {}
-    std::optional<net::LobbyEvent> next_lobby_event() override { return std::nullopt; }
-    std::optional<MatchStart> match_start() override { return std::nullopt; }
-    bool late_join_active() override { return false; }
-    void leave() override {}
-    void set_lan_search(bool /*on*/) override {}
-    std::vector<net::LanGame> lan_games() override { return {}; }
-    std::vector<net::LobbyEntry> lobby_list() override { return {}; }
-    void set_listing(std::string_view /*game_name*/, std::uint32_t /*map*/, std::uint32_t /*scenario*/,
-                     std::uint8_t /*players*/) override {}
-    std::optional<net::MpReach> reach_advice() override { return std::nullopt; }
-    // A hosting session punches toward the friend the code names.
-    bool accept_pasted_code(std::string_view code) override { return session_->borrow_mut()->add_punch_target(code); }
-    net::AdoptAnswer adopt_match(const net::SharedSession& /*lobby*/) override { return net::AdoptAnswer::Nothing; }
-    // The match reaches the session through the level load's match record.
-    void start_match(const MatchStart& /*start*/) override {}
-
-private:
-    net::SharedSession session_;
-};
-
 }  // namespace
-
-std::unique_ptr<net::MpNet> least_mp_net(net::SharedSession session) {
-    return std::make_unique<LeastMpNet>(std::move(session));
-}
 
 bool handover_complete(const DebriefWait& wait) {
     return std::ranges::all_of(wait.peers,

@@ -38,10 +38,6 @@ using LateJoinLoader = std::function<std::expected<LateJoinLoaded, std::string>(
 // Built beside that step (app/frame/net_step.cpp).
 std::expected<LateJoinLoaded, std::string> late_join_load(const LateJoinRequest& request);
 
-// The lobby's network interface until the lobby exists: no advice, no pasted
-// codes, and a match to adopt never begins.
-std::unique_ptr<net::MpNet> least_mp_net(net::SharedSession session);
-
 // Step 5 of the update: the sound system dropped under a front-end movie
 // outside the front-end level, the lobby's session adopted, a finished
 // match's lobby session pumped or left, and the debriefing wait advanced.

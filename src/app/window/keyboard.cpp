@@ -249,7 +249,7 @@ void App::front_end_key(const platform::WindowKey& k) {
             if (code && window) window->clipboard_set_text(*code);
         } else if (window) {
             if (auto text = window->clipboard_get_text())
-                (void)fe.mpnet->accept_pasted_code(pasted_text(*text, PASTE_LIMIT));
+                (void)fe.mpnet->add_punch_target(pasted_text(*text, PASTE_LIMIT));
         }
         return;
     }

@@ -12,10 +12,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "app/frame/level_audio.hpp"
 #include "support/app/app_kit.hpp"
+#include "support/net/loopback_kit.hpp"
 #include "support/net/scripted_mp_net.hpp"
 #include "support/net/scripted_session.hpp"
 
@@ -122,28 +126,47 @@ TEST(EnsureMpnet, AnInterfaceOnlyOnTheHostAndJoinPagesWithoutASession) {
     }
 }
 
-TEST(EnsureMpnet, TheProductionInterfaceAnswersAsAClosedSession) {
-    OnlineKit o;
-    o.k.app.mpnet_maker = nullptr;  // the interface the game makes
-    o.k.app.front_end.emplace(page(ui::Page::MpHost));
-    o.k.app.ensure_mpnet();
-    ui::MenuState& m = *o.k.app.front_end;
-    ASSERT_TRUE(m.mpnet);
-    m.port = 27420;
-    m.cursor = 1;
-    o.k.app.menu_input(ui::MenuAction::Accept);
-    EXPECT_EQ(m.hosting, 0);
-    EXPECT_EQ(m.net_error, ui::NET_ERROR_PORT_IN_USE);
-    EXPECT_EQ(ui::online_status_text(m), "Port already in use");
-    m.page = ui::Page::MpNetJoin;
-    m.cursor = 0;
-    m.join_text = "10.0.0.2:27420";
-    o.k.app.menu_input(ui::MenuAction::Accept);
-    EXPECT_EQ(m.net_state, ui::NET_IDLE);
-    EXPECT_EQ(m.net_error, ui::NET_ERROR_BAD_TARGET);
-    // The tick asks it for nothing it could not answer.
-    for (int i = 0; i < 3; ++i) ui::menu_net_tick(m);
-    EXPECT_TRUE(m.game_list.empty());
+TEST(EnsureMpnet, TheHostPageHostsThroughTheGamesInterfaceAndTheJoinPageJoinsIt) {
+    // Both games as they run: real sessions on loopback, the interface the game makes.
+    AppKit host(std::nullopt), joiner(std::nullopt);
+    host.app.front_end.emplace(page(ui::Page::MpHost));
+    host.app.ensure_mpnet();
+    ui::MenuState& h = *host.app.front_end;
+    ASSERT_TRUE(h.mpnet);
+    const std::uint16_t port = test::free_loopback_port();
+    h.port = port;
+    h.cursor = 1;
+    host.app.menu_input(ui::MenuAction::Accept);
+    EXPECT_EQ(h.hosting, 1);
+    EXPECT_EQ(h.net_error, net::NET_STARTED);
+    EXPECT_NE(ui::online_status_text(h), "Port already in use");
+    EXPECT_EQ(h.mpnet->phase(), net::PHASE_HOSTING);
+
+    joiner.app.front_end.emplace(page(ui::Page::MpNetJoin));
+    joiner.app.ensure_mpnet();
+    ui::MenuState& j = *joiner.app.front_end;
+    ASSERT_TRUE(j.mpnet);
+    j.cursor = 0;
+    j.join_text = fmt::format("127.0.0.1:{}", port);
+    joiner.app.menu_input(ui::MenuAction::Accept);
+    EXPECT_EQ(j.net_error, net::NET_STARTED);
+    for (int i = 0; i < 3000 && j.page != ui::Page::MpOnlineLobby; ++i) {
+        ui::menu_net_tick(h);
+        ui::menu_net_tick(j);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(j.page, ui::Page::MpOnlineLobby);
+    EXPECT_EQ(j.mpnet->own_slot(), 1);
+    for (int i = 0; i < 3000 && h.mpnet->roster().size() < 2; ++i) {
+        ui::menu_net_tick(h);
+        ui::menu_net_tick(j);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(h.mpnet->roster().size(), 2u);
+    // The host's listing is its own game on its port.
+    const std::optional<net::OwnLobbyEntry> listing = host.app.lobby_session->borrow()->own_lobby_entry();
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(listing->port, port);
 }
 
 TEST(EnsureMpnet, AFailedBindIsTriedAgainOnTheNextMenuAction) {

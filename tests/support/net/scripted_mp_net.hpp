@@ -44,6 +44,9 @@ public:
     std::vector<net::LanGame> lan;
     std::vector<net::LobbyEntry> listings;
     std::optional<MatchStart> match_start_answer;
+    std::optional<std::string> code_answer;
+    std::optional<std::string> status_answer;
+    bool public_answer = true;
     // Changes to the answers, by the poll they come with, and a change that
     // comes with every poll (after the scripted one).
     std::map<std::uint32_t, std::function<void(ScriptedMpNet&)>> script;
@@ -135,9 +138,16 @@ public:
         calls.push_back(fmt::format("set_listing({}, {:#x}, {:#x}, {})", game_name, map, scenario, players));
     }
     std::optional<net::MpReach> reach_advice() override { return advice; }
-    bool accept_pasted_code(std::string_view code) override {
+    bool add_punch_target(std::string_view code) override {
         pasted.emplace_back(code);
         return accept;
+    }
+    std::optional<std::string> join_code() override { return log("join_code", code_answer); }
+    std::optional<std::string> status_text() override { return log("status_text", status_answer); }
+    bool is_public() override { return log("is_public", public_answer); }
+    void set_public(bool on) override {
+        calls.push_back(fmt::format("set_public({})", on ? 1 : 0));
+        public_answer = on;
     }
     net::AdoptAnswer adopt_match(const net::SharedSession& lobby) override {
         adopt_asked.push_back(lobby);

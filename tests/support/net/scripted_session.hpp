@@ -81,6 +81,15 @@ public:
     std::deque<net::LobbyEvent> events_received;  // what `next_lobby_event` hands out
     std::optional<net::OwnLobbyEntry> listing;
     std::vector<net::LobbyEntry> lobbies;  // what `lobby_list` hands out
+    std::optional<std::string> code;       // what `join_code` answers
+    bool searching = false;                // the LAN search is on
+    std::vector<net::LanGame> lan;         // what `lan_games` hands out while searching
+    bool listed_publicly = true;
+    // The flags the session's phase is read from.
+    bool was_refused = false;
+    bool lost_host = false;
+    bool host_went = false;
+    bool catching_up = false;  // a late join's transfer is under way
 
     void set_local_input(std::uint32_t tick, const net::InputRecord& local) override;
     std::optional<net::TickRow> tick_inputs(std::uint32_t tick) override;
@@ -98,12 +107,12 @@ public:
     std::uint8_t local_slot() const override { return slot; }
     std::uint32_t hash_interval() const override { return every; }
     bool hosting() const override { return !hosted.empty(); }
-    bool refused() const override { return false; }
-    bool host_lost() const override { return false; }
-    bool host_left() const override { return false; }
+    bool refused() const override { return was_refused; }
+    bool host_lost() const override { return lost_host; }
+    bool host_left() const override { return host_went; }
     bool has_left() const override { return has_ended; }
     std::string status_text() const override { return {}; }
-    bool late_join_active() const override { return false; }
+    bool late_join_active() const override { return catching_up; }
     bool closing() const override { return is_closing; }
     std::uint64_t session_time_ms() const override { return time_ms; }
 
@@ -146,6 +155,11 @@ public:
                      std::uint8_t player_count) override;
     std::optional<net::OwnLobbyEntry> own_lobby_entry() const override { return listing; }
     std::vector<net::LobbyEntry> lobby_list() const override { return lobbies; }
+    std::optional<std::string> join_code() const override { return code; }
+    void set_lan_search(bool on, std::uint32_t /*seed*/) override { searching = on; }
+    std::vector<net::LanGame> lan_games() const override { return searching ? lan : std::vector<net::LanGame>{}; }
+    bool public_listing() const override { return listed_publicly; }
+    void set_public_listing(bool on) override { listed_publicly = on; }
 
     // The debriefing reports among the messages broadcast, read back.
     std::vector<net::DebriefReport> debrief_reports() const {
