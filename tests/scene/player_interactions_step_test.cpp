@@ -85,6 +85,10 @@ TEST(PlayerInteractionsStep, AMonitorKadesEyeReachesShowsItsFirstCamera) {
         EXPECT_EQ(shown.has_value(), in_reach);
         if (shown) {
             EXPECT_EQ(shown->camera, 0u);
+            // Staying in reach keeps the camera: only the use key steps it on.
+            for (int i = 0; i < 3; ++i) step_once(s);
+            ASSERT_TRUE(sim.drones.monitors.active());
+            EXPECT_EQ(sim.drones.monitors.active()->camera, 0u);
         }
     }
 }

@@ -26,6 +26,16 @@ bool use_monitors(Drones& d, const world::World& world, Vec3 q) {
     return used;
 }
 
+// The monitors `q` reaches show their camera: one still off switches to its
+// first, one already showing keeps the camera it shows (the use key steps it on).
+void show_monitors(Drones& d, const world::World& world, Vec3 q) {
+    const std::span<const objects::UsePick> picks = d.use_picks.monitor_picks;
+    const std::span<const objects::PathRotator> cameras = d.path_rotators.rotators;
+    for (std::size_t j = 0; j < picks.size() && j < d.monitors.list.size(); ++j)
+        if (d.monitors.list[j].state == objects::Monitors::IDLE && pick_in_reach(world, picks[j], q))
+            (void)d.monitors.use_monitor(j, cameras);
+}
+
 }  // namespace
 
 void raise_channel(Drones& d, std::uint8_t channel) { d.channels.set(channel, 1, d.frame); }
@@ -81,7 +91,7 @@ void player_interactions(Drones& d, const InteractionContext& ctx, Vec3 eye, Vec
         break;
     }
 
-    use_monitors(d, ctx.world, q);
+    show_monitors(d, ctx.world, q);
 }
 
 bool slot_use_action(Drones& d, const world::World& world, Vec3 eye, Vec3 view, std::uint32_t frame) {
