@@ -35,7 +35,6 @@ std::vector<std::uint32_t> connected_slots(const Session& session, std::uint32_t
     end = std::min<std::uint32_t>(end, SLOT_COUNT);
     for (std::uint32_t i = first; i < end; ++i) {
         if (table[i] != 1) continue;
-        if (slots.empty()) slots.reserve(4);
         slots.push_back(i);
     }
     return slots;

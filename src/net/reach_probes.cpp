@@ -87,7 +87,7 @@ std::expected<SocketAddress, JoinCodeError> HostReach::add_punch_target(std::str
 
 bool HostReach::classify(const SocketAddress& from, std::span<const std::uint8_t> bytes) {
     for (PunchTarget& target : targets_)
-        if (target.address.port() == from.port() && target.address == from) target.state = PunchState::answered;
+        if (target.address == from) target.state = PunchState::answered;
     const std::optional<Probe> probe = decode_probe(bytes);
     if (probe && probe->kind == ProbeKind::Query) {
         if (replies_.size() < MAX_QUEUED_REPLIES) replies_.push_back({from, probe->token});

@@ -343,4 +343,16 @@ void menu_page_help_line(render::DrawList2d& list, const HudFont& font, std::str
     menu_hint_line(list, font, text, 50.0f, 423.5f, colour, std::nullopt, true);
 }
 
+std::string replaced_all(std::string_view text, std::string_view pattern, std::string_view with) {
+    if (pattern.empty()) return std::string(text);
+    std::string out;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = text.find(pattern, from);
+        out.append(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) return out;
+        out.append(with);
+        from = at + pattern.size();
+    }
+}
+
 }  // namespace gw::ui

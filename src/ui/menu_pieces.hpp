@@ -107,6 +107,8 @@ std::optional<ButtonGlyph> button_glyphs(char letter);
 inline constexpr std::int32_t PAGE_TITLE_Y = 40;
 // The page's standard help line: centred at the foot of the page, with a shadow.
 void menu_page_help_line(render::DrawList2d& list, const HudFont& font, std::string_view text, render::Rgba colour);
+// A page text with every occurrence of a placeholder (not empty) replaced, left to right.
+std::string replaced_all(std::string_view text, std::string_view pattern, std::string_view with);
 
 // A help line of text runs and "~" tokens: "~A"/"~S" Enter, "~B" Esc, "~X"
 // Del and "~Y" Tab key caps, "~V" and "~H" arrow caps, the glyph letters'

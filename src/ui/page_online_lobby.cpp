@@ -265,8 +265,8 @@ void draw_online_lobby_page(render::DrawList2d& list, const MenuState& menu, con
     left(list, fonts.body, readiness, 366.0f, 250.0f, ready ? colours.highlight : colours.half, 0.8f);
     draw_pictures(list, menu, settings, fonts.body, text, colours);
     draw_reachability(list, menu, fonts.body, colours);
-    menu_hint_line(list, fonts.body, menu_page_text_or(text, 535, "~A Confirm  ~V Scroll  ~H Change  ~B Back"), 50.0f,
-                   423.5f, menu_colour::TEXT, std::nullopt, true);
+    menu_page_help_line(list, fonts.body, menu_page_text_or(text, 535, "~A Confirm  ~V Scroll  ~H Change  ~B Back"),
+                        menu_colour::TEXT);
 }
 
 }  // namespace gw::ui

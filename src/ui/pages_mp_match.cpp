@@ -51,17 +51,8 @@ void sprite(DrawList2d& list, std::uint32_t id, float x, float y, float width, f
     render::draw_sprite(list, render::ScreenAnchor::Centre, 0, id, render::BlendMode2d::Normal, lx(x), ly(y),
                         lx(width), ly(height), tex, false, false, WHITE);
 }
-void help_line(DrawList2d& list, const HudFont& font, std::string_view line) {
-    menu_hint_line(list, font, line, 50.0f, 423.5f, menu_colour::TEXT, std::nullopt, true);
-}
 void help(DrawList2d& list, const HudFont& font, const TextTable* text, std::uint32_t id, std::string_view fallback) {
-    help_line(list, font, menu_page_text_or(text, id, fallback));
-}
-
-std::string replaced_all(std::string text, std::string_view pattern, std::string_view with) {
-    for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + with.size()))
-        text.replace(at, pattern.size(), with);
-    return text;
+    menu_page_help_line(list, font, menu_page_text_or(text, id, fallback), menu_colour::TEXT);
 }
 
 // --- MpConfirm ---
@@ -134,7 +125,7 @@ void draw_confirm(DrawList2d& list, const MenuState& menu, const MenuFonts& font
     }
     draw_team_panel(list, summary, TEAM_PANELS[0], fonts.body, text, colours);
     if (summary.team_game != 0) draw_team_panel(list, summary, TEAM_PANELS[1], fonts.body, text, colours);
-    help_line(list, fonts.body, "~A Start Game  ~B Back");
+    menu_page_help_line(list, fonts.body, "~A Start Game  ~B Back", menu_colour::TEXT);
     menu_draw_corner_logo(list);
 }
 

@@ -41,18 +41,6 @@ Rgba with_alpha(Rgba c, float a) { return {c.r, c.g, c.b, a}; }
 
 std::string decimal(std::int64_t v) { return fmt::format("{}", v); }
 
-// The text with every occurrence of `pattern` replaced by `with`.
-std::string replace_placeholder(std::string_view text, std::string_view pattern, std::string_view with) {
-    std::string out;
-    for (std::size_t from = 0;;) {
-        const std::size_t at = text.find(pattern, from);
-        out.append(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-        if (at == std::string_view::npos) return out;
-        out.append(with);
-        from = at + pattern.size();
-    }
-}
-
 // The text id at min(value, n - 1), the value read as unsigned so that a
 // negative one picks the last entry.
 template <std::size_t N>
@@ -124,7 +112,7 @@ void draw_join_page(DrawList2d& list, MenuState& menu, const MenuFonts& fonts, c
                         PANELS[0][1] + 75.0f);
     }
     menu_text_block(list, fonts.body, PANELS[1][0] + 5.0f, colours.text,
-                    replace_placeholder(menu_page_text(text, 960), "%s", "2"), PANELS[1][1] + 68.0f);
+                    replaced_all(menu_page_text(text, 960), "%s", "2"), PANELS[1][1] + 68.0f);
     const std::string later = menu_page_text(text, 1186);
     const std::string_view trimmed = std::string_view(later).substr(0, later.find_last_not_of(" \t\r\n") + 1);
     for (std::size_t i = 2; i < PANELS.size(); ++i)
@@ -301,7 +289,6 @@ std::vector<ValueRow> rules_rows(const MenuState& menu, const TextTable* text) {
 }
 
 std::vector<ValueRow> player_mod_rows(const MenuState& menu, const TextTable* text) {
-    static constexpr std::array<std::uint32_t, 11> WEAPON_SETS{416, 418, 420, 422, 424, 591, 987, 988, 989, 990, 434};
     const MpSetup& setup = menu.mp_setup;
     const std::array<std::int32_t, 5> v{
         static_cast<std::int32_t>(setup.friendly_fire), static_cast<std::int32_t>(setup.weapon_set),
@@ -309,7 +296,7 @@ std::vector<ValueRow> player_mod_rows(const MenuState& menu, const TextTable* te
         static_cast<std::int32_t>(setup.radar)};
     return {
         {on_off(text, v[0]), 430, 143.0f, 0x10000081, v[0]},
-        {menu_page_text(text, pick(WEAPON_SETS, v[1])), 589, 175.0f, 0x10000084, v[1]},
+        {menu_page_text(text, weapon_set_name(static_cast<std::uint32_t>(v[1]))), 589, 175.0f, 0x10000084, v[1]},
         {on_off(text, v[2]), 428, 207.0f, 0x10000080, v[2]},
         {on_off(text, v[3]), 590, 239.0f, 0x1000008C, v[3]},
         {on_off(text, v[4]), 485, 271.0f, 0x1000008D, v[4]},
@@ -355,6 +342,7 @@ std::vector<ValueRow> bot_setup_rows(const MenuState& menu, const TextTable* tex
 void draw_value_page(DrawList2d& list, const MenuState& menu, const MenuFonts& fonts, const TextTable* text,
                      const MenuColours& colours) {
     const std::vector<ValueRow> rows = mp_value_rows(menu, text);
+    if (rows.empty()) return;
     draw_page_title(list, fonts.title, menu_page_text(text, value_page_title(menu.page)), PAGE_TITLE_Y);
     const std::size_t c = static_cast<std::size_t>(std::min<std::uint64_t>(rows.size() - 1, menu.cursor));
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -32,11 +32,9 @@ constexpr std::uint64_t LAST_MISSION = 11;
 float lx(float x) { return x * LAYOUT_X; }
 float ly(float y) { return y * LAYOUT_Y; }
 
-// The pages' help line: band x 50, y 423.5, in the text colour with a shadow.
 void page_help(render::DrawList2d& list, const HudFont& font, const TextTable* text, std::uint32_t id,
                std::string_view fallback) {
-    menu_hint_line(list, font, menu_page_text_or(text, id, fallback), 50.0f, 423.5f, menu_colour::TEXT, std::nullopt,
-                   true);
+    menu_page_help_line(list, font, menu_page_text_or(text, id, fallback), menu_colour::TEXT);
 }
 
 void draw_title(render::DrawList2d& list, const MenuFonts& fonts, const std::string& title) {

@@ -403,5 +403,15 @@ TEST(MenuDrawTextInRect, PlacesTheTextInWholeUnitsOfTheVirtualScreen) {
     EXPECT_TRUE(list.items.empty());
 }
 
+// Replaced left to right without looking into what was put in; an empty
+// placeholder changes nothing (it would otherwise match everywhere).
+TEST(ReplacedAll, ReplacesEachPlaceholderOnce) {
+    EXPECT_EQ(replaced_all("Player %s of %s", "%s", "2"), "Player 2 of 2");
+    EXPECT_EQ(replaced_all("a: b: c", ": ", " : "), "a : b : c");
+    EXPECT_EQ(replaced_all("%s", "%s", "%s%s"), "%s%s");
+    EXPECT_EQ(replaced_all("no mark", "%s", "x"), "no mark");
+    EXPECT_EQ(replaced_all("text", "", "x"), "text");
+}
+
 }  // namespace
 }  // namespace gw::ui

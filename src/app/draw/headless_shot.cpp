@@ -849,8 +849,7 @@ std::expected<PreparedFrontEnd, std::string> prepare_front_end_shot(const GameAr
     // Opening the roll switches to the page itself, from the page before.
     if (page->page == ui::Page::Credits) prepare_credits(menu, args);
     menu.page = page->page;
-    if (name == "results" || name == "failed") menu.results_failed = 1;
-    if (name == "complete") menu.results_failed = 0;
+    if (page->page == ui::Page::Results) menu.results_failed = page->results_failed ? 1 : 0;
     if (name == "cnname" || name == "cncheat") ui::open_name_entry(menu, name == "cnname" ? NAME_SCREEN : CHEAT_SCREEN);
     prepare_page(menu);
     hand_cursor_over(menu);
