@@ -50,11 +50,24 @@ TEST(Lockstep, FourMachinesThroughLossDelayReorderAndDuplicatesLogTheSameRows) {
         frames += rig.sim(i).frames();
         stalled += rig.sim(i).stalled_frames();
     }
-    // The delay keeps about one tick beyond the worst round trip and its
-    // variation, while a tick here waits for the slowest of three jittered
-    // legs, and a machine that waits sends no new datagram to carry its
-    // newest ticks again: with seeds 1 to 6 and this one, between 2.6 % and
-    // 4.7 % of the frames stall.
+    // A stalled frame is one in which a machine was due a tick and took
+    // none, counted on all four. The delay leaves room for the round trip
+    // and the wait for the slowest joiner; what stalls is the repair of
+    // losses, and two rules of the exchange bound it on this link:
+    // - each tick rides in as many datagrams as the measured ping loss
+    //   asks for. That estimate starts at 0 and moves halfway to each
+    //   5-second reading, which sets the answers to 20 pings against 19,
+    //   so this link's 19 % round-trip loss reads about 15 %, near the
+    //   12 % step to four copies: the first seconds of the match send
+    //   each tick twice, much of the rest three times, and two or three
+    //   losses in a row then wait for a resend;
+    // - newest ticks lost while the others wait for them leave the sender
+    //   nothing newer to send, so no later tick shows the gap, and they go
+    //   again only after the resend timeout (150 to 250 ms here).
+    // Over seeds 1 to 24 and this one, 2.0 % to 6.0 % of the frames stall
+    // (4.0 % with this seed). Four copies of every tick throughout would
+    // give 0.4 % to 2.2 %; that and a quick resend of unanswered newest
+    // ticks, 0.2 % to 0.8 %.
     EXPECT_LT(stalled * 100, frames * 7) << stalled << " of " << frames << " frames stalled";
 
     // The host's sends per tick and peer stay within one inputs datagram of
