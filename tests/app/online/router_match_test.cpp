@@ -182,6 +182,7 @@ TEST_F(RouterMatch, AnotherLanMachineFindsTheGameBySearchAndJoinsItByItsAddress)
     ::kill(join->pid(), SIGTERM);
     (void)join->wait();
     EXPECT_NE(joined.find("phase 3\n"), std::string::npos) << joined << "\nhost:\n" << hosting->err();
+    EXPECT_NE(hosting->err().find("[net] agent 1 joined\n"), std::string::npos) << hosting->err();
 }
 
 }  // namespace

@@ -76,15 +76,10 @@ std::optional<std::string> RouterLab::masquerade() {
     const std::vector<std::vector<std::string>> steps{
         {"-n", lan_, "route", "replace", "default", "via", "10.77.1.1", "dev", "eth0"},
         {"netns", "exec", router_, "sysctl", "-q", "-w", "net.ipv4.ip_forward=1"},
-        {"netns", "exec", router_, "nft", "add", "table", "ip", "gwnat"},
-        {"netns", "exec", router_, "nft", "add", "chain", "ip", "gwnat", "post", "{", "type", "nat", "hook",
-         "postrouting", "priority", "100", ";", "}"},
-        {"netns", "exec", router_, "nft", "add", "rule", "ip", "gwnat", "post", "ip", "saddr", "10.77.1.0/24", "oifname",
-         "wan0", "masquerade"},
     };
     for (const auto& step : steps)
         if (auto failed = run_command("ip", step)) return failed;
-    return std::nullopt;
+    return test::masquerade(router_, {"ip", "saddr", "10.77.1.0/24", "oifname", "wan0"});
 }
 
 std::expected<platform::ChildProcess, std::string> start_miniupnpd(const RouterLab& lab, const TempDir& dir,
