@@ -70,9 +70,12 @@ protected:
     std::unique_ptr<GameProcess> game(const std::string& ns, const std::string& name,
                                       const std::vector<std::string>& args) {
         // The display's key file is ours, so nothing of it outlives the test.
-        std::vector<std::string> argv{ip_,        "netns", "exec", ns, "xvfb-run", "-a", "-f",
-                                      (dir_.path() / (name + ".auth")).string(), "-s",
-                                      "-screen 0 1280x1024x24 -nolisten tcp", GW_PROGRAM, "--game", iso_};
+        const std::string auth = (dir_.path() / (name + ".auth")).string();
+        std::vector<std::string> argv{
+            ip_,        "netns",  "exec", ns,   "xvfb-run",
+            "-a",       "-f",     auth,   "-s", "-screen 0 1280x1024x24 -nolisten tcp",
+            GW_PROGRAM, "--game", iso_,
+        };
         argv.insert(argv.end(), args.begin(), args.end());
         return std::make_unique<GameProcess>(argv, test::game_env("", dir_.path() / name, {"GW_STUN="}),
                                              dir_.path() / (name + ".txt"));
@@ -132,8 +135,8 @@ TEST_F(RouterMatch, AFriendOutsideJoinsTheUpnpForwardedHostWithItsCodeAndTheyPla
     EXPECT_EQ(code_target(code), "10.77.2.1:27500");
 
     const auto joiner = game(wan_, "friend", {"--net-join", code});
-    const std::vector<std::string> started = wait_for_all({joiner.get()}, "[net] match starting: arena ",
-                                                          std::chrono::seconds(60));
+    const std::vector<std::string> started =
+        wait_for_all({joiner.get()}, "[net] match starting: arena ", std::chrono::seconds(60));
     ASSERT_NE(started[0].find("[net] match starting: arena "), std::string::npos) << started[0];
     // Ten seconds of match time on both, with no state desync on either.
     const std::string tick_600 = "[netrate] tick 600 ";
@@ -172,7 +175,8 @@ TEST_F(RouterMatch, AnotherLanMachineFindsTheGameBySearchAndJoinsItByItsAddress)
     EXPECT_NE(found.find("found Player's game at 10.77.1.2:27420\n"), std::string::npos) << found;
 
     const std::filesystem::path join_log = dir_.path() / "join.txt";
-    std::optional<platform::ChildProcess> join = peer(other_, {"--join", "10.77.1.2:27420", "--seconds", "20"}, join_log);
+    std::optional<platform::ChildProcess> join =
+        peer(other_, {"--join", "10.77.1.2:27420", "--seconds", "20"}, join_log);
     ASSERT_TRUE(join) << "mpnet_peer did not start";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (test::read_text_if_any(join_log).find("phase 3\n") == std::string::npos &&

@@ -49,10 +49,16 @@ GameProcess::~GameProcess() {
     // its own files; what is still there after a few seconds is killed.
     ::kill(-pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (::waitpid(pid_, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+    bool reaped = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!reaped) reaped = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        // The others of the group are not ours to wait for: gone once the
+        // group can no longer be signalled.
+        if (reaped && ::kill(-pid_, 0) != 0) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ::kill(-pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    if (!reaped) ::waitpid(pid_, nullptr, 0);
 }
 
 std::string GameProcess::err() const {

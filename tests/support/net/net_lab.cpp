@@ -101,8 +101,7 @@ std::expected<platform::ChildProcess, platform::SpawnError> NetLab::spawn_in(con
     return platform::spawn_child(inside);
 }
 
-std::optional<std::string> masquerade(const std::string& router, const std::vector<std::string>& match,
-                                      bool random) {
+std::optional<std::string> masquerade(const std::string& router, const std::vector<std::string>& match, bool random) {
     std::vector<std::string> rule{"netns", "exec", router, "nft", "add", "rule", "ip", "gwnat", "post"};
     rule.insert(rule.end(), match.begin(), match.end());
     rule.push_back("masquerade");
