@@ -43,7 +43,7 @@ protected:
         if (const auto why = test::RouterLab::unavailable()) GTEST_SKIP() << *why;
         for (const char* program : {"nft", "sysctl", "xvfb-run", "Xvfb", "xauth", "python3"})
             if (!platform::find_program(program))
-                GTEST_SKIP() << program << " is not installed (tools/setup installs nftables, xvfb and python3)";
+                GTEST_SKIP() << program << " is not installed (tools/setup installs it)";
         ip_ = platform::find_program("ip")->string();
         ASSERT_TRUE(lab_.ready()) << lab_.problem();
         const auto wan = lab_.add_wan_machine();
