@@ -75,13 +75,9 @@ protected:
     }
 
     void masquerade(bool random) {
-        run_ok("ip", {"netns", "exec", router_, "nft", "add", "table", "ip", "gwnat"});
-        run_ok("ip", {"netns", "exec", router_, "nft", "add", "chain", "ip", "gwnat", "post", "{", "type", "nat", "hook",
-                      "postrouting", "priority", "100", ";", "}"});
-        std::vector<std::string> rule{"netns", "exec", router_, "nft", "add", "rule", "ip", "gwnat", "post", "ip",
-                                      "saddr", "10.77.1.0/24", "ip", "daddr", "10.77.2.0/24", "masquerade"};
-        if (random) rule.push_back("random");
-        run_ok("ip", rule);
+        const auto failed =
+            test::masquerade(router_, {"ip", "saddr", "10.77.1.0/24", "ip", "daddr", "10.77.2.0/24"}, random);
+        ASSERT_FALSE(failed) << *failed;
     }
 
     // Starts coturn on the wan machine's port and waits until it answers there.

@@ -99,8 +99,13 @@ std::optional<std::shared_ptr<Session>> net_host_from_args(App& app, std::span<c
     }
     const std::uint32_t arena =
         app.pending_match_start ? app.pending_match_start->arena : option_text::DEFAULT_NET_LEVEL;
-    const std::uint32_t scenario = app.pending_match_start ? app.pending_match_start->scenario : 0;
-    (*session)->borrow_mut()->set_listing(NET_GAME_NAME, arena, scenario, 1);
+    // Listed and public as a game hosted from the pages is, so a LAN search
+    // and the lobby service find it too.
+    {
+        auto hosted = (*session)->borrow_mut();
+        hosted->set_listing(NET_GAME_NAME, arena, 0, 1);
+        hosted->set_public_listing(true);
+    }
     install_session(app, *session, RejoinTarget{fmt::format("{}", port), true});
     diag_text(fmt::format("[net] hosting on udp/{}, arena {:08x} \u2014 waiting for a client\n", port, arena));
     return *session;

@@ -7,10 +7,7 @@
 // host and a joiner, a third player joining the running match, a joiner
 // knocked out of step and repaired, a host no resync can repair, and a host
 // that quits or dies under its joiner.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +31,7 @@
 #include "game/sim/component_hashes.hpp"
 #include "platform/process.hpp"
 #include "support/app/demo_disc.hpp"
+#include "support/app/game_process_kit.hpp"
 #include "support/app/game_run.hpp"
 #include "support/net/lobby_server_kit.hpp"
 #include "support/net/loopback_kit.hpp"
@@ -44,67 +42,9 @@
 namespace gw::app {
 namespace {
 
-// One game process whose standard error goes to a file; ended by its id.
-class GameProcess {
-public:
-    GameProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                const std::filesystem::path& err)
-        : err_(err) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = ::open("/dev/null", O_RDWR);
-        // Everything is made before the fork: the child of a threaded process only execs.
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(fd, 2);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(fd);
-        ::close(null);
-    }
-    ~GameProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    GameProcess(const GameProcess&) = delete;
-    GameProcess& operator=(const GameProcess&) = delete;
-
-    std::string err() const {
-        const std::vector<std::uint8_t> bytes = test::read_bytes(err_);
-        return {bytes.begin(), bytes.end()};
-    }
-    void signal(int sig) const { ::kill(pid_, sig); }
-
-private:
-    std::filesystem::path err_;
-    pid_t pid_ = -1;
-};
-
-std::vector<std::string> game_env(const std::string& display, const std::filesystem::path& home,
-                                  const std::vector<std::string>& extra = {}) {
-    std::filesystem::create_directories(home / "cfg");
-    std::filesystem::create_directories(home / "tmp");
-    std::vector<std::string> env{"DISPLAY=" + display,
-                                 "GW_CONFIG_DIR=" + (home / "cfg").string(),
-                                 "TMPDIR=" + (home / "tmp").string(),
-                                 "GW_NET_RATE=1",
-                                 "GW_NET_HASHDBG=1-600",
-                                 "SDL_AUDIODRIVER=dummy"};
-    for (const char* name : {"VK_DRIVER_FILES", "XDG_RUNTIME_DIR", "VK_INSTANCE_LAYERS", "PATH", "HOME"})
-        if (const char* value = std::getenv(name)) env.push_back(fmt::format("{}={}", name, value));
-    env.insert(env.end(), extra.begin(), extra.end());
-    return env;
-}
+using test::game_env;
+using test::GameProcess;
+using test::wait_for_all;
 
 // The "[net] match starting" line, which names the seed both must share.
 std::string match_line(const std::string& err) {
@@ -227,19 +167,6 @@ std::optional<std::string> first_differing_frame(const std::string& a, const std
         if (lines != other->second) return "frame " + frame + ":\n" + lines + "\n" + other->second;
     }
     return std::nullopt;
-}
-
-// Waits until every log holds `line` or the deadline passes; the logs as they stood last.
-std::vector<std::string> wait_for_all(const std::vector<const GameProcess*>& games, const std::string& line,
-                                      std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::vector<std::string> errs(games.size());
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (std::size_t i = 0; i < games.size(); ++i) errs[i] = games[i]->err();
-        if (std::ranges::all_of(errs, [&](const std::string& e) { return e.find(line) != std::string::npos; })) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return errs;
 }
 
 // The joiner types the host's short code: the lobby server of

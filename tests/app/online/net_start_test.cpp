@@ -78,6 +78,7 @@ TEST(NetHost, PortAndLevelFromTheArguments) {
          }) {
         SCOPED_TRACE(r.args[0] + (r.args.size() > 1 ? " " + r.args[1] : ""));
         StartKit k;
+        k.s->listed_publicly = false;
         testing::internal::CaptureStderr();
         const auto session = net_host_from_args(k.app, args_of(r.args));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -91,6 +92,13 @@ TEST(NetHost, PortAndLevelFromTheArguments) {
         ASSERT_TRUE(k.app.pending_match_start);
         EXPECT_EQ(k.app.pending_match_start->arena, r.level);
         EXPECT_EQ(k.app.pending_match_start->duration, 600);
+        // Listed for LAN searches and the lobby service as the pages list a game.
+        ASSERT_TRUE(k.s->listing);
+        EXPECT_EQ(k.s->listing->game_name, "Player's game");
+        EXPECT_EQ(k.s->listing->map, r.level);
+        EXPECT_EQ(k.s->listing->scenario, 0u);
+        EXPECT_EQ(k.s->listing->players, 1u);
+        EXPECT_TRUE(k.s->listed_publicly);
     }
 }
 

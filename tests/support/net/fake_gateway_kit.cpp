@@ -38,6 +38,50 @@ RouterLab::RouterLab() {
     }
 }
 
+std::optional<std::string> RouterLab::add_wan_machine() {
+    const auto wan = lab_.add_machine(std::nullopt);
+    if (!wan) {
+        problem_ = lab_.problem();
+        return std::nullopt;
+    }
+    const std::vector<std::vector<std::string>> steps{
+        {"-n", router_, "link", "set", "wan1", "netns", *wan},
+        {"-n", *wan, "addr", "add", "10.77.2.2/24", "dev", "wan1"},
+        {"-n", *wan, "link", "set", "wan1", "up"},
+    };
+    for (const auto& step : steps) {
+        if (const auto failed = run_command("ip", step)) {
+            problem_ = *failed;
+            return std::nullopt;
+        }
+    }
+    return wan;
+}
+
+std::optional<std::string> RouterLab::add_lan_machine(const std::string& address) {
+    const auto machine = lab_.add_machine(address);
+    if (!machine) {
+        problem_ = lab_.problem();
+        return std::nullopt;
+    }
+    if (const auto failed =
+            run_command("ip", {"-n", *machine, "route", "replace", "default", "via", "10.77.1.1", "dev", "eth0"})) {
+        problem_ = *failed;
+        return std::nullopt;
+    }
+    return machine;
+}
+
+std::optional<std::string> RouterLab::masquerade() {
+    const std::vector<std::vector<std::string>> steps{
+        {"-n", lan_, "route", "replace", "default", "via", "10.77.1.1", "dev", "eth0"},
+        {"netns", "exec", router_, "sysctl", "-q", "-w", "net.ipv4.ip_forward=1"},
+    };
+    for (const auto& step : steps)
+        if (auto failed = run_command("ip", step)) return failed;
+    return test::masquerade(router_, {"ip", "saddr", "10.77.1.0/24", "oifname", "wan0"});
+}
+
 std::expected<platform::ChildProcess, std::string> start_miniupnpd(const RouterLab& lab, const TempDir& dir,
                                                                    std::string_view settings) {
     const auto rules = dir.write_text("upnp.nft", R"(table inet gwupnp {

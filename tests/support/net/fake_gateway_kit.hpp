@@ -1,7 +1,8 @@
 // A home network in test namespaces, and the scripted UPnP gateway of
 // fake_gateway.py running on its router. The router's lan address is
 // 10.77.1.1, the lan machine's 10.77.1.2; the router's outside link
-// (10.77.2.1 on "wan0") leads nowhere, so nothing leaves the lab.
+// (10.77.2.1 on "wan0") leads nowhere, or to the lab's own wan machine
+// 10.77.2.2, so nothing leaves the lab.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +29,17 @@ public:
     const NetLab& lab() const { return lab_; }
     const std::string& lan() const { return lan_; }
     const std::string& router() const { return router_; }
+
+    // The Internet as far as the lab goes: the outside link's far end moved
+    // into a machine of its own at 10.77.2.2, or none (see `problem()`).
+    std::optional<std::string> add_wan_machine();
+    // Another machine on the lan at `address` ("10.77.1.3/24") whose way out
+    // is the router; none when it could not be made.
+    std::optional<std::string> add_lan_machine(const std::string& address);
+    // A home router's forwarding: the router passes datagrams between its
+    // links and masquerades the lan's going out on wan0, and the lan machine
+    // goes out through it. What failed, or none.
+    std::optional<std::string> masquerade();
 
 private:
     NetLab lab_;

@@ -101,6 +101,22 @@ std::expected<platform::ChildProcess, platform::SpawnError> NetLab::spawn_in(con
     return platform::spawn_child(inside);
 }
 
+std::optional<std::string> masquerade(const std::string& router, const std::vector<std::string>& match, bool random) {
+    std::vector<std::string> rule{"netns", "exec", router, "nft", "add", "rule", "ip", "gwnat", "post"};
+    rule.insert(rule.end(), match.begin(), match.end());
+    rule.push_back("masquerade");
+    if (random) rule.push_back("random");
+    const std::vector<std::vector<std::string>> steps{
+        {"netns", "exec", router, "nft", "add", "table", "ip", "gwnat"},
+        {"netns", "exec", router, "nft", "add", "chain", "ip", "gwnat", "post", "{", "type", "nat", "hook",
+         "postrouting", "priority", "100", ";", "}"},
+        rule,
+    };
+    for (const auto& step : steps)
+        if (auto failed = run_command("ip", step)) return failed;
+    return std::nullopt;
+}
+
 std::optional<std::string> run_command(const std::string& program, const std::vector<std::string>& args) {
     platform::ChildSpec spec;
     spec.program = program;

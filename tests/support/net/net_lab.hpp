@@ -58,6 +58,12 @@ private:
     std::string problem_;
 };
 
+// A nat table "gwnat" in namespace `router` masquerading what `match`
+// selects (nft words, such as "ip", "saddr", "10.77.1.0/24"), with the
+// ports picked at random when `random`: what failed, or none.
+std::optional<std::string> masquerade(const std::string& router, const std::vector<std::string>& match,
+                                      bool random = false);
+
 // Runs `program` with `args` to its end: why it failed (the command, its
 // exit code and error output), or none when it exited with 0.
 std::optional<std::string> run_command(const std::string& program, const std::vector<std::string>& args);
