@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -143,8 +144,18 @@ TEST(LauncherProcess, ShowsTheRememberedDiscsPageWhereItBelongs) {
     if (const auto position = expected_position()) {
         EXPECT_EQ((std::pair{window->x, window->y}), *position);
     }
-    const auto rgb = test::x11_window_rgb(*window);
+    // The window is mapped before its first frame reaches the server: read
+    // it again until the corner is drawn (black is no colour of the backdrop),
+    // within a bounded wait.
+    auto rgb = test::x11_window_rgb(*window);
     ASSERT_TRUE(rgb.has_value()) << rgb.error();
+    const auto drawn = [&] { return (*rgb)[959 * 3] != 0 || (*rgb)[959 * 3 + 1] != 0 || (*rgb)[959 * 3 + 2] != 0; };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!drawn() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        rgb = test::x11_window_rgb(*window);
+        ASSERT_TRUE(rgb.has_value()) << rgb.error();
+    }
     const auto at = [&](std::uint32_t x, std::uint32_t y, std::size_t k) {
         return (*rgb)[(static_cast<std::size_t>(y) * 960 + x) * 3 + k];
     };
