@@ -17,6 +17,7 @@
 #include "ui/mp_setup.hpp"
 #include "ui/page_elements_draw.hpp"
 #include "ui/pages_options.hpp"
+#include "ui/pages_single.hpp"
 #include "ui/row_labels.hpp"
 
 namespace gw::ui {
@@ -30,7 +31,6 @@ constexpr std::uint32_t SETUP_TITLE = 670;
 constexpr std::uint32_t PANEL_FRAME = 0x3000199, FIRST_PANEL_CAPTION = 1520;
 constexpr std::array<std::array<float, 2>, 4> PANELS{{{50, 103}, {328, 103}, {50, 253}, {328, 253}}};
 constexpr render::TexRect ICON_TEX{0, 0, 128, 64};
-constexpr Rgba LOCKED_GREY{0.5625f, 0.5625f, 0.5625f, 0.5f};
 constexpr std::uint32_t TEAM_NAME = 455, BOT_WORD = 661, BOT_STATE_TEXT = 386, NO_LIMIT = 970;
 constexpr std::uint32_t QUICK_MATCH_PICTURE = 0x300013A;
 constexpr std::uint32_t DEATHS_SCENARIO = 0x10;
@@ -206,9 +206,7 @@ void draw_list_slots(DrawList2d& list, const MenuState& menu, const HudFont& fon
         const std::size_t slot = static_cast<std::size_t>(k + 2);
         const int far = k < 0 ? -k : k;
         const bool locked = mp_item_locked(menu, static_cast<std::uint64_t>(item));
-        const Rgba colour = locked ? with_alpha(LOCKED_GREY, far == 0   ? 0.5f
-                                                             : far == 1 ? 0.25f
-                                                                        : 0.125f)
+        const Rgba colour = locked ? with_alpha(LOCKED_GREY, LOCKED_ALPHA[slot])
                                    : with_alpha(colours.text, far == 0   ? colours.text.a
                                                               : far == 1 ? 0.5f
                                                                          : 0.25f);
