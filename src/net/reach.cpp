@@ -146,17 +146,11 @@ std::shared_ptr<ReachShared> spawn_net_worker(std::uint16_t port, ReachSettings 
 std::unique_ptr<HostReach> HostReach::create(const ReachSettings& settings, std::uint16_t port, std::uint64_t seed) {
     ReachClients clients = ReachClients::system();
     std::shared_ptr<ReachShared> shared = spawn_net_worker(port, settings, clients);
-    return std::make_unique<HostReach>(settings, port, seed, std::move(shared), std::move(clients));
+    return std::make_unique<HostReach>(port, seed, std::move(shared), std::move(clients));
 }
 
-HostReach::HostReach(ReachSettings settings, std::uint16_t port, std::uint64_t seed,
-                     std::shared_ptr<ReachShared> shared, ReachClients clients)
-    : settings_(std::move(settings)),
-      port_(port),
-      shared_(std::move(shared)),
-      clients_(std::move(clients)),
-      seed_(seed),
-      token_state_(seed) {}
+HostReach::HostReach(std::uint16_t port, std::uint64_t seed, std::shared_ptr<ReachShared> shared, ReachClients clients)
+    : port_(port), shared_(std::move(shared)), clients_(std::move(clients)), seed_(seed), token_state_(seed) {}
 
 HostReach::~HostReach() { remove_mapping(); }
 
