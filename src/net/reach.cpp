@@ -247,9 +247,14 @@ void JoinReach::step(std::uint64_t now, const ReachSend& send) {
     if (!stun_) stun_ = table_when_published(*shared_, seed_);
     if (!stun_) return;
     send_due(*stun_, now, send);
-    const auto mapped = stun_->mapped_addresses();
-    public_endpoint_ = mapped.empty() ? std::nullopt
-                                      : std::optional(mapped_endpoint(mapped.front().first, mapped.front().second));
+    // The first answered query's endpoint, read from the table in place:
+    // this runs at every poll.
+    const std::vector<StunQuery>& queries = stun_->queries();
+    const auto first = std::ranges::find_if(queries, &StunQuery::answered);
+    if (first != queries.end())
+        public_endpoint_ = mapped_endpoint(first->mapped_address, first->mapped_port);
+    else
+        public_endpoint_.reset();
     probe_step(now, send);
 }
 
