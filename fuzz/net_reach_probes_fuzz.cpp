@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto host_shared = std::make_shared<ReachShared>();
     host_shared->publish_servers({stun});
     host_shared->publish_outcome({MapOutcome::Failed{"mapping off"}});
-    HostReach host(ReachSettings{}, 27500, 1, host_shared, ReachClients{});
+    HostReach host(27500, 1, host_shared, ReachClients{});
     (void)host.add_punch_target(friend_address.text());
     host.step(0, send);
     for (int k = 0; k < 20; ++k) (void)host.classify(friend_address, bytes);

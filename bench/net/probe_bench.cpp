@@ -51,7 +51,7 @@ void probe_poll_step(benchmark::State& state) {
     auto host_shared = std::make_shared<ReachShared>();
     host_shared->publish_servers({SocketAddress::from_ipv4({10, 0, 0, 1}, 3478)});
     host_shared->publish_outcome({MapOutcome::Failed{"mapping off"}});
-    HostReach host(ReachSettings{}, 27500, 1, host_shared, ReachClients{});
+    HostReach host(27500, 1, host_shared, ReachClients{});
     (void)host.add_punch_target("198.51.100.20:40000");
     auto join_shared = std::make_shared<ReachShared>();
     join_shared->publish_servers({SocketAddress::from_ipv4({10, 0, 0, 1}, 3478)});

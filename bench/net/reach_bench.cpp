@@ -17,7 +17,7 @@ void reach_settled_step(benchmark::State& state) {
     auto shared = std::make_shared<ReachShared>();
     shared->publish_servers({});
     shared->publish_outcome({MapOutcome::Failed{"UPnP: NoGateway; NAT-PMP: no gateway"}});
-    HostReach reach(ReachSettings{}, 27500, 1, shared, ReachClients{});
+    HostReach reach(27500, 1, shared, ReachClients{});
     const ReachSend send = [](const gw::platform::SocketAddress&, std::span<const std::uint8_t>) {};
     reach.step(0, send);
     if (reach.kind() != ReachKind::no_public) {

@@ -18,12 +18,6 @@ constexpr std::uint64_t REGISTRATION_INTERVAL_MS = 5000;
 // How often the lobby service hears the listing again.
 constexpr std::uint64_t LISTING_INTERVAL_MS = 30'000;
 
-// A registration's nonce: the wall clock in nanoseconds, its low 32 bits
-// with the lowest set, so it is never 0 (a clock before 1970 reads 0 and gives 1).
-std::uint32_t registration_nonce(std::uint64_t wall_ms) {
-    return static_cast<std::uint32_t>(wall_ms * 1'000'000) | 1u;
-}
-
 }  // namespace
 
 void UdpSession::announce(std::uint64_t now, const std::deque<SetAside>& previous) {
@@ -36,7 +30,7 @@ void UdpSession::announce(std::uint64_t now, const std::deque<SetAside>& previou
         next_registration_ms_ = now + REGISTRATION_INTERVAL_MS;
         std::optional<SocketAddress> lan;
         if (const std::optional<Ipv4> probe = interface_probe_()) lan = SocketAddress::from_ipv4(*probe, local_port);
-        if (!registration_) registration_ = LobbyServerRegistration{registration_nonce(clock_.wall()), {}, false, 0};
+        if (!registration_) registration_ = LobbyServerRegistration{clock_.wall_nonce(), {}, false, 0};
         const std::vector<std::uint8_t> bytes = registration_->datagram(*own_lobby_entry_, lan);
         send_counted(*reach_settings_->lobby_server, bytes);
     }

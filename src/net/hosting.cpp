@@ -93,10 +93,8 @@ std::expected<void, std::string> UdpSession::host(std::uint16_t port) {
     server_lookup_.reset();
     code_lookup_.reset();
     if (reach_settings_) {
-        // The wall clock in nanoseconds seeds the STUN transaction ids; a
-        // clock before 1970 reads 0 and gives 1.
-        const std::uint64_t wall_ns = clock_.wall() * 1'000'000;
-        host_reach_ = HostReach::create(*reach_settings_, core_.endpoint.local_addr().port(), wall_ns == 0 ? 1 : wall_ns);
+        // The wall clock seeds the STUN transaction ids.
+        host_reach_ = HostReach::create(*reach_settings_, core_.endpoint.local_addr().port(), clock_.wall_seed());
     }
     return {};
 }

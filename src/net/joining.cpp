@@ -19,10 +19,6 @@ namespace {
 constexpr std::string_view NO_LOBBY_SERVER = "no lobby server set";
 constexpr std::string_view NO_LOBBY_SERVER_STATUS = "No lobby server is set - 4-character codes need one (net.txt)";
 
-// Wall-clock nanoseconds since 1970 from the session's millisecond wall
-// clock; 0 before 1970.
-std::uint64_t wall_nanoseconds(const SessionClock& clock) { return clock.wall() * 1'000'000; }
-
 std::string lookup_failure_status(LookupFailure failure, const ShortCode& code) {
     switch (failure) {
         case LookupFailure::NotFound:
@@ -50,9 +46,7 @@ std::expected<void, std::string> UdpSession::join(std::string_view target) {
             return std::unexpected(std::string(NO_LOBBY_SERVER));
         }
         status_ = fmt::format("Looking up {} on the lobby server...", text);
-        // Odd, so never 0; 1 before 1970.
-        const std::uint32_t nonce = static_cast<std::uint32_t>(wall_nanoseconds(clock_)) | 1U;
-        server_lookup_.emplace(*reach_settings_->lobby_server, *code, nonce);
+        server_lookup_.emplace(*reach_settings_->lobby_server, *code, clock_.wall_nonce());
         return {};
     }
     SocketAddress address;
@@ -68,8 +62,7 @@ std::expected<void, std::string> UdpSession::join(std::string_view target) {
 void UdpSession::start_join_reach(std::string_view target, const std::optional<SocketAddress>& host_lan) {
     if (!reach_settings_) return;
     join_reach_.reset();
-    const std::uint64_t wall_ns = wall_nanoseconds(clock_);
-    join_reach_ = JoinReach::create(target, *reach_settings_, wall_ns == 0 ? 1 : wall_ns);
+    join_reach_ = JoinReach::create(target, *reach_settings_, clock_.wall_seed());
     if (host_lan) join_reach_->set_host_lan(*host_lan);
 }
 

@@ -146,17 +146,11 @@ std::shared_ptr<ReachShared> spawn_net_worker(std::uint16_t port, ReachSettings 
 std::unique_ptr<HostReach> HostReach::create(const ReachSettings& settings, std::uint16_t port, std::uint64_t seed) {
     ReachClients clients = ReachClients::system();
     std::shared_ptr<ReachShared> shared = spawn_net_worker(port, settings, clients);
-    return std::make_unique<HostReach>(settings, port, seed, std::move(shared), std::move(clients));
+    return std::make_unique<HostReach>(port, seed, std::move(shared), std::move(clients));
 }
 
-HostReach::HostReach(ReachSettings settings, std::uint16_t port, std::uint64_t seed,
-                     std::shared_ptr<ReachShared> shared, ReachClients clients)
-    : settings_(std::move(settings)),
-      port_(port),
-      shared_(std::move(shared)),
-      clients_(std::move(clients)),
-      seed_(seed),
-      token_state_(seed) {}
+HostReach::HostReach(std::uint16_t port, std::uint64_t seed, std::shared_ptr<ReachShared> shared, ReachClients clients)
+    : port_(port), shared_(std::move(shared)), clients_(std::move(clients)), seed_(seed), token_state_(seed) {}
 
 HostReach::~HostReach() { remove_mapping(); }
 
@@ -253,9 +247,14 @@ void JoinReach::step(std::uint64_t now, const ReachSend& send) {
     if (!stun_) stun_ = table_when_published(*shared_, seed_);
     if (!stun_) return;
     send_due(*stun_, now, send);
-    const auto mapped = stun_->mapped_addresses();
-    public_endpoint_ = mapped.empty() ? std::nullopt
-                                      : std::optional(mapped_endpoint(mapped.front().first, mapped.front().second));
+    // The first answered query's endpoint, read from the table in place:
+    // this runs at every poll.
+    const std::vector<StunQuery>& queries = stun_->queries();
+    const auto first = std::ranges::find_if(queries, &StunQuery::answered);
+    if (first != queries.end())
+        public_endpoint_ = mapped_endpoint(first->mapped_address, first->mapped_port);
+    else
+        public_endpoint_.reset();
     probe_step(now, send);
 }
 

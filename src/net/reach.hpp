@@ -109,8 +109,7 @@ class HostReach {
 public:
     static std::unique_ptr<HostReach> create(const ReachSettings& settings, std::uint16_t port, std::uint64_t seed);
     // Around a worker's record made elsewhere (tests fill it by hand).
-    HostReach(ReachSettings settings, std::uint16_t port, std::uint64_t seed, std::shared_ptr<ReachShared> shared,
-              ReachClients clients);
+    HostReach(std::uint16_t port, std::uint64_t seed, std::shared_ptr<ReachShared> shared, ReachClients clients);
     HostReach(const HostReach&) = delete;
     HostReach& operator=(const HostReach&) = delete;
     ~HostReach();
@@ -144,7 +143,6 @@ private:
     void start_renewal();
     void probe_step(std::uint64_t now, const ReachSend& send);
 
-    ReachSettings settings_;
     std::uint16_t port_ = 0;
     std::shared_ptr<ReachShared> shared_;
     ReachClients clients_;

@@ -37,6 +37,16 @@ struct SessionClock {
     std::function<std::uint64_t()> monotonic;
     std::function<std::uint64_t()> wall;
 
+    // The wall clock in nanoseconds (its milliseconds × 10⁶, wrapping) as the
+    // seeds and nonces read it: a seed is never 0 (a clock reading 0 gives
+    // 1); a nonce is its low 32 bits with the lowest set, so odd.
+    std::uint64_t wall_nanoseconds() const { return wall() * 1'000'000; }
+    std::uint64_t wall_seed() const {
+        const std::uint64_t ns = wall_nanoseconds();
+        return ns == 0 ? 1 : ns;
+    }
+    std::uint32_t wall_nonce() const { return static_cast<std::uint32_t>(wall_nanoseconds()) | 1U; }
+
     // The steady clock from the moment of the call, and the system clock.
     static SessionClock system();
 };

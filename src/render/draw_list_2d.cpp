@@ -239,20 +239,13 @@ void draw_sprite_elements(DrawList2d& list, std::span<const SprInfo> elements, s
     }
 }
 
-void draw_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::int32_t layer, std::uint32_t sheet_id,
-               std::string_view text, float x, float y, bool right_aligned, Rgba colour, std::optional<Rgba> shadow,
-               float scale) {
-    if (!(scale > 0)) return;
-    // A line of the menus or the HUD fits the room on the stack; a longer
-    // text is laid out on the heap.
-    std::array<GlyphPlacement, TEXT_ROOM> room;
-    float text_width = 0;
-    const std::size_t count = font.layout_into(text, 0, y, room, text_width);
-    LaidOutText long_text;
-    if (count > room.size()) long_text = font.layout(text, 0, y);
-    const std::span<const GlyphPlacement> placements =
-        count > room.size() ? std::span<const GlyphPlacement>(long_text.placements) : std::span(room.data(), count);
-    if (right_aligned) x -= text_width * scale;
+namespace {
+
+// The glyphs of a layout whose pen started at (0, laid_y), with the pen
+// moved to (x, y): the shadow pass first, then the text's.
+void draw_placements(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::int32_t layer,
+                     std::uint32_t sheet_id, std::span<const GlyphPlacement> placements, float laid_y, float x, float y,
+                     Rgba colour, std::optional<Rgba> shadow, float scale) {
     const std::optional<std::size_t> at = find_sprite(list.sprites, sheet_id);
     if (!at || placements.empty()) return;
     const HudSprite& sheet = list.sprites[*at];
@@ -277,7 +270,7 @@ void draw_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::
             const float height = static_cast<float>(glyph.height) * scale;
             if (!(width > 0) || !(height > 0)) continue;
             if (placement.y != row_y || height != row_height) {
-                const float top = y + (placement.y - y) * scale + pass.offset;
+                const float top = y + (placement.y - laid_y) * scale + pass.offset;
                 row_y = placement.y;
                 row_height = height;
                 row_top = ndc_y(top);
@@ -290,6 +283,32 @@ void draw_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::
                          uv_of(tex, sheet_x, sheet_y), pass.colour);
         }
     }
+}
+
+}  // namespace
+
+void draw_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::int32_t layer, std::uint32_t sheet_id,
+               std::string_view text, float x, float y, bool right_aligned, Rgba colour, std::optional<Rgba> shadow,
+               float scale) {
+    if (!(scale > 0)) return;
+    // A line of the menus or the HUD fits the room on the stack; a longer
+    // text is laid out on the heap.
+    std::array<GlyphPlacement, TEXT_ROOM> room;
+    float text_width = 0;
+    const std::size_t count = font.layout_into(text, 0, y, room, text_width);
+    LaidOutText long_text;
+    if (count > room.size()) long_text = font.layout(text, 0, y);
+    const std::span<const GlyphPlacement> placements =
+        count > room.size() ? std::span<const GlyphPlacement>(long_text.placements) : std::span(room.data(), count);
+    if (right_aligned) x -= text_width * scale;
+    draw_placements(list, anchor, font, layer, sheet_id, placements, y, x, y, colour, shadow, scale);
+}
+
+void draw_laid_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::int32_t layer,
+                    std::uint32_t sheet_id, const LaidOutText& laid, float x, float y, Rgba colour,
+                    std::optional<Rgba> shadow, float scale) {
+    if (!(scale > 0)) return;
+    draw_placements(list, anchor, font, layer, sheet_id, laid.placements, 0.0f, x, y, colour, shadow, scale);
 }
 
 void draw_hud_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::int32_t layer,

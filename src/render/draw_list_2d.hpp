@@ -199,6 +199,12 @@ void draw_sprite_elements(DrawList2d& list, std::span<const SprInfo> elements, s
 void draw_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::int32_t layer, std::uint32_t sheet_id,
                std::string_view text, float x, float y, bool right_aligned, Rgba colour, std::optional<Rgba> shadow,
                float scale);
+// A text the caller laid out already with `font.layout(text, 0, 0)` (to
+// measure it first), drawn left-aligned with its pen at (x, y): the glyphs
+// `draw_text` would draw there, to the bit for a whole-numbered y.
+void draw_laid_text(DrawList2d& list, ScreenAnchor anchor, const HudFont& font, std::int32_t layer,
+                    std::uint32_t sheet_id, const LaidOutText& laid, float x, float y, Rgba colour,
+                    std::optional<Rgba> shadow, float scale);
 
 // A text on the HUD's text sheet at scale 1, with a black shadow when asked;
 // nothing at all when the colour's alpha is not above 0.

@@ -101,7 +101,6 @@ constexpr std::uint32_t WEAPON_SET_COUNT = 11;
 constexpr std::uint32_t RANDOM_SET_NAME = 434;
 constexpr std::uint32_t OFF_TEXT = 438;
 constexpr std::uint32_t ON_TEXT = 439;
-constexpr std::uint32_t GATE_CLOSED_TEXT = 0x01000076;
 constexpr std::uint32_t DEATHS_SCENARIO = 0x10;
 constexpr std::size_t FIXED_ROWS = 45;
 constexpr std::size_t FIXED_ROWS_NO_BOTS = 30;
@@ -279,15 +278,15 @@ std::vector<SetupRow> LobbyState::rows() {
     option(SetupRowKind::Radar, 0, "Radar", 485, on_off(radar));
 
     static constexpr std::array<std::uint32_t, 5> ENVIRO_LABELS{431, 427, 426, 808, 1465};
-    static constexpr std::array<std::uint32_t, 3> SPAWN_TEXTS{432, 433, 434};
-    static constexpr std::array<std::uint32_t, 4> VEHICLE_TEXTS{OFF_TEXT, 0x010002D8, 0x010002D9, 434};
-    option(SetupRowKind::Enviro, 0, "Enviro-Mod", ENVIRO_LABELS[0], SPAWN_TEXTS[std::min<std::uint32_t>(enviro[0], 2)]);
+    option(SetupRowKind::Enviro, 0, "Enviro-Mod", ENVIRO_LABELS[0],
+           ENVIRO_SPAWN_TEXTS[std::min<std::uint32_t>(enviro[0], 2)]);
     option(SetupRowKind::Enviro, 1, "Enviro-Mod", ENVIRO_LABELS[1], on_off(enviro[1]));
     const bool gate = enviro_gate();
-    add(SetupRowKind::Enviro, 2, "Enviro-Mod", ENVIRO_LABELS[2], gate ? on_off(enviro[2]) : GATE_CLOSED_TEXT,
+    add(SetupRowKind::Enviro, 2, "Enviro-Mod", ENVIRO_LABELS[2], gate ? on_off(enviro[2]) : ENVIRO_GATE_CLOSED_TEXT,
         host && gate, gate);
     option(SetupRowKind::Enviro, 3, "Enviro-Mod", ENVIRO_LABELS[3], on_off(enviro[3]));
-    option(SetupRowKind::Enviro, 4, "Enviro-Mod", ENVIRO_LABELS[4], VEHICLE_TEXTS[std::min<std::uint32_t>(enviro[4], 3)]);
+    option(SetupRowKind::Enviro, 4, "Enviro-Mod", ENVIRO_LABELS[4],
+           ENVIRO_VEHICLE_TEXTS[std::min<std::uint32_t>(enviro[4], 3)]);
 
     for (std::uint64_t n = 0; n < BOT_COUNT; ++n) {
         const LobbyBot& bot = bots[n];

@@ -33,6 +33,12 @@ inline constexpr std::uint32_t TEAM_SCENARIO_BIT = 0x20000000;
 inline constexpr std::uint32_t NO_BOTS_MAP = 0x0700004B;
 // The bit of the unlock mask that opens the third environment option.
 inline constexpr std::uint64_t ENVIRO_GATE_BIT = std::uint64_t{1} << 62;
+// The environment options' value texts: the first option's (the spawn rule)
+// and the last one's (the vehicles), a value past the end reading as the
+// last entry, and the third option's while its gate is closed.
+inline constexpr std::array<std::uint32_t, 3> ENVIRO_SPAWN_TEXTS{432, 433, 434};
+inline constexpr std::array<std::uint32_t, 4> ENVIRO_VEHICLE_TEXTS{438, 0x010002D8, 0x010002D9, 434};
+inline constexpr std::uint32_t ENVIRO_GATE_CLOSED_TEXT = 0x01000076;
 // A name as the lobby keeps it: what fits the wire's 32-byte field with its end.
 inline constexpr std::size_t LOBBY_NAME_BYTES = 31;
 

@@ -17,6 +17,7 @@
 #include "ui/mp_setup.hpp"
 #include "ui/page_elements_draw.hpp"
 #include "ui/pages_options.hpp"
+#include "ui/pages_single.hpp"
 #include "ui/row_labels.hpp"
 
 namespace gw::ui {
@@ -30,11 +31,9 @@ constexpr std::uint32_t SETUP_TITLE = 670;
 constexpr std::uint32_t PANEL_FRAME = 0x3000199, FIRST_PANEL_CAPTION = 1520;
 constexpr std::array<std::array<float, 2>, 4> PANELS{{{50, 103}, {328, 103}, {50, 253}, {328, 253}}};
 constexpr render::TexRect ICON_TEX{0, 0, 128, 64};
-constexpr Rgba LOCKED_GREY{0.5625f, 0.5625f, 0.5625f, 0.5f};
 constexpr std::uint32_t TEAM_NAME = 455, BOT_WORD = 661, BOT_STATE_TEXT = 386, NO_LIMIT = 970;
 constexpr std::uint32_t QUICK_MATCH_PICTURE = 0x300013A;
 constexpr std::uint32_t DEATHS_SCENARIO = 0x10;
-constexpr std::uint32_t GATE_CLOSED_TEXT = 0x01000076;
 constexpr std::uint64_t LAST_EDITED_BOT = 3;
 
 Rgba with_alpha(Rgba c, float a) { return {c.r, c.g, c.b, a}; }
@@ -206,9 +205,7 @@ void draw_list_slots(DrawList2d& list, const MenuState& menu, const HudFont& fon
         const std::size_t slot = static_cast<std::size_t>(k + 2);
         const int far = k < 0 ? -k : k;
         const bool locked = mp_item_locked(menu, static_cast<std::uint64_t>(item));
-        const Rgba colour = locked ? with_alpha(LOCKED_GREY, far == 0   ? 0.5f
-                                                             : far == 1 ? 0.25f
-                                                                        : 0.125f)
+        const Rgba colour = locked ? with_alpha(LOCKED_GREY, LOCKED_ALPHA[slot])
                                    : with_alpha(colours.text, far == 0   ? colours.text.a
                                                               : far == 1 ? 0.5f
                                                                          : 0.25f);
@@ -304,18 +301,16 @@ std::vector<ValueRow> player_mod_rows(const MenuState& menu, const TextTable* te
 }
 
 std::vector<ValueRow> enviro_rows(const MenuState& menu, const TextTable* text) {
-    static constexpr std::array<std::uint32_t, 3> FIRST{432, 433, 434};
-    static constexpr std::array<std::uint32_t, 4> LAST{438, 0x010002D8, 0x010002D9, 434};
     std::array<std::int32_t, 5> v{};
     std::ranges::transform(menu.mp_setup.enviro, v.begin(),
                            [](std::uint32_t e) { return static_cast<std::int32_t>(e); });
     return {
-        {menu_page_text(text, pick(FIRST, v[0])), 431, 143.0f, 0x100000A2, v[0]},
+        {menu_page_text(text, pick(ENVIRO_SPAWN_TEXTS, v[0])), 431, 143.0f, 0x100000A2, v[0]},
         {on_off(text, v[1]), 427, 177.0f, 0x1000009F, v[1]},
-        {enviro_gate(menu) ? on_off(text, v[2]) : menu_page_text(text, GATE_CLOSED_TEXT), 426, 209.0f, 0x1000019B,
-         v[2]},
+        {enviro_gate(menu) ? on_off(text, v[2]) : menu_page_text(text, ENVIRO_GATE_CLOSED_TEXT), 426, 209.0f,
+         0x1000019B, v[2]},
         {on_off(text, v[3]), 808, 241.0f, 0x10000227, v[3]},
-        {menu_page_text(text, pick(LAST, v[4])), 1465, 273.0f, 0x10000228, v[4]},
+        {menu_page_text(text, pick(ENVIRO_VEHICLE_TEXTS, v[4])), 1465, 273.0f, 0x10000228, v[4]},
     };
 }
 

@@ -90,8 +90,8 @@ void draw_scored(render::DrawList2d& list, const MenuState& menu, const MenuFont
             const LaidOutText laid = line_font.layout(trimmed, 0.0f, 0.0f);
             const float x = std::trunc(255.6f - laid.width / 2.0f);
             const float y = std::trunc(255.7f + 28.0f * static_cast<float>(i) - ink_middle_y(line_font, laid));
-            render::draw_text(list, render::ScreenAnchor::Centre, line_font, -2, sheet, trimmed, x, y, false,
-                              colours.text, std::nullopt, 1.0f);
+            render::draw_laid_text(list, render::ScreenAnchor::Centre, line_font, -2, sheet, laid, x, y, colours.text,
+                                   std::nullopt, 1.0f);
         }
         score = format_grouped_number(menu.rating_score);
         target = format_grouped_number(menu.rating_threshold);

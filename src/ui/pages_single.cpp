@@ -249,8 +249,8 @@ void draw_carousel_list(DrawList2d& list, CarouselList which, const MenuState& m
         Rgba c = colour;
         if (slot != 2) c.a = s.alpha;
         if (which == CarouselList::Missions && !mission_available(menu, row)) {
-            c = LOCKED_MISSION;
-            c.a = LOCKED_MISSION_ALPHA[slot];
+            c = LOCKED_GREY;
+            c.a = LOCKED_ALPHA[slot];
         }
         draw_text_trim_left(list, body_font, carousel_label(which, menu, text, row, default_profile), s.x * LAYOUT_X,
                             (s.top + CAROUSEL_TEXT_DROP) * LAYOUT_Y, c, s.scale);

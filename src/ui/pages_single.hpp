@@ -36,9 +36,10 @@ inline constexpr std::array<CarouselSlot, CAROUSEL_SLOTS> CAROUSEL{{
 }};
 // The label's baseline below the row's top.
 inline constexpr float CAROUSEL_TEXT_DROP = 14.5f;
-// A locked mission's grey, with its alpha by slot.
-inline constexpr render::Rgba LOCKED_MISSION{0.5625f, 0.5625f, 0.5625f, 0.5f};
-inline constexpr std::array<float, CAROUSEL_SLOTS> LOCKED_MISSION_ALPHA{0.125f, 0.25f, 0.5f, 0.25f, 0.125f};
+// A locked row's grey (a mission, a multiplayer map or item), with its alpha
+// by slot.
+inline constexpr render::Rgba LOCKED_GREY{0.5625f, 0.5625f, 0.5625f, 0.5f};
+inline constexpr std::array<float, CAROUSEL_SLOTS> LOCKED_ALPHA{0.125f, 0.25f, 0.5f, 0.25f, 0.125f};
 
 // Which rows a carousel labels: the codename menu's, the codename list's
 // (also the multiplayer mode page's), the difficulties, the dossier's, the

@@ -56,8 +56,7 @@ struct Host {
     std::shared_ptr<ReachShared> shared = std::make_shared<ReachShared>();
     Outbox out;
     std::unique_ptr<HostReach> reach;
-    explicit Host(std::uint64_t seed = 42)
-        : reach(std::make_unique<HostReach>(ReachSettings{}, 27500, seed, shared, quiet_router())) {}
+    explicit Host(std::uint64_t seed = 42) : reach(std::make_unique<HostReach>(27500, seed, shared, quiet_router())) {}
     void step(std::uint64_t now) { reach->step(now, out.send()); }
 };
 

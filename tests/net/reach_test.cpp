@@ -102,8 +102,7 @@ struct HostFixture {
     std::shared_ptr<ReachShared> shared = std::make_shared<ReachShared>();
     CountingRouter router;
     Outbox out;
-    std::unique_ptr<HostReach> reach =
-        std::make_unique<HostReach>(ReachSettings{}, 27500, 42, shared, router.clients());
+    std::unique_ptr<HostReach> reach = std::make_unique<HostReach>(27500, 42, shared, router.clients());
     void step(std::uint64_t now) { reach->step(now, out.send()); }
 };
 

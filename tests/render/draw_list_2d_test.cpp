@@ -383,6 +383,25 @@ TEST(DrawList2d, LaysOutALongTextWhole) {
         EXPECT_NEAR(items[i].x, start + laid.placements[i].x * 0.5f, 1e-3) << i;
 }
 
+// A layout the caller measured first draws the very vertices the text would
+// draw itself at the same whole-numbered pen position.
+TEST(DrawList2d, DrawsALaidOutTextAsTheTextItself) {
+    const HudFont font = test::kit_font(test::KIT_FONT_CHARS, {{'A', 'V', -2}});
+    const LaidOutText laid = font.layout("AV b", 0, 0);
+    for (const float scale : {1.0f, 0.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        DrawList2d own(sprites(), FOUR_THIRDS), measured(sprites(), FOUR_THIRDS);
+        const Rgba colour{0.75f, 0.5f, 0.25f, 1};
+        const Rgba shadow{0, 0, 0, 0.5f};
+        draw_text(own, ScreenAnchor::Centre, font, 2, SHEET, "AV b", 187.5f, 243, false, colour, shadow, scale);
+        draw_laid_text(measured, ScreenAnchor::Centre, font, 2, SHEET, laid, 187.5f, 243, colour, shadow, scale);
+        const DrawFrame2d a = submit_draw_list(std::move(own)), b = submit_draw_list(std::move(measured));
+        ASSERT_EQ(a.vertices.size(), 36u);
+        EXPECT_EQ(a.vertices, b.vertices);
+        EXPECT_EQ(a.batches, b.batches);
+    }
+}
+
 TEST(DrawList2d, DrawsHudTextOnTheTextSheetWithABlackShadow) {
     const HudFont font = test::kit_font();
     const struct {

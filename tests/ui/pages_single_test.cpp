@@ -129,9 +129,9 @@ TEST(PagesSingle, LockedMissionsAreGreyWithADimPictureAndTheLockedDescription) {
     std::vector<DecodedItem> items = rig.draw(menu, &texts);
     EXPECT_EQ(slot_label(items, 0, with_alpha(menu_colour::TEXT, 0.25f)), "Misd");
     EXPECT_EQ(slot_label(items, 1, with_alpha(menu_colour::TEXT, 0.5f)), "Mise");
-    EXPECT_EQ(slot_label(items, 2, LOCKED_MISSION), "Misf");
-    EXPECT_EQ(slot_label(items, 3, with_alpha(LOCKED_MISSION, 0.25f)), "Misg");
-    EXPECT_EQ(slot_label(items, 4, with_alpha(LOCKED_MISSION, 0.125f)), "Mish");
+    EXPECT_EQ(slot_label(items, 2, LOCKED_GREY), "Misf");
+    EXPECT_EQ(slot_label(items, 3, with_alpha(LOCKED_GREY, 0.25f)), "Misg");
+    EXPECT_EQ(slot_label(items, 4, with_alpha(LOCKED_GREY, 0.125f)), "Mish");
     EXPECT_EQ(test::glyphs_in(items, menu_colour::HIGHLIGHT), "Locked");
     const auto picture = std::ranges::find(items, std::uint64_t{2}, &DecodedItem::key);
     ASSERT_NE(picture, items.end());
