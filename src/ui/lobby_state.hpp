@@ -33,6 +33,9 @@ inline constexpr std::uint32_t TEAM_SCENARIO_BIT = 0x20000000;
 inline constexpr std::uint32_t NO_BOTS_MAP = 0x0700004B;
 // The bit of the unlock mask that opens the third environment option.
 inline constexpr std::uint64_t ENVIRO_GATE_BIT = std::uint64_t{1} << 62;
+// The five environment options' ids, in the setup's order.
+inline constexpr std::array<std::uint32_t, 5> ENVIRO_OPTION_IDS{0x100000A2, 0x1000009F, 0x1000019B, 0x10000227,
+                                                                0x10000228};
 // The environment options' value texts: the first option's (the spawn rule)
 // and the last one's (the vehicles), a value past the end reading as the
 // last entry, and the third option's while its gate is closed.

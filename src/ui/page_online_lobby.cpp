@@ -52,8 +52,6 @@ struct HelpKey {
     std::int32_t value = 0;
 };
 std::optional<HelpKey> help_key(const SetupRow& row, const LobbyState& lobby) {
-    static constexpr std::array<std::uint32_t, 5> ENVIRO_OPTIONS{0x100000A2, 0x1000009F, 0x1000019B, 0x10000227,
-                                                                 0x10000228};
     const auto of = [](std::uint32_t option, std::uint32_t value) {
         return HelpKey{option, static_cast<std::int32_t>(value)};
     };
@@ -65,7 +63,7 @@ std::optional<HelpKey> help_key(const SetupRow& row, const LobbyState& lobby) {
             return row.number == 0 ? of(0x10000080, lobby.player_mods[0]) : of(0x1000008C, lobby.player_mods[1]);
         case SetupRowKind::Enviro: {
             const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(row.number, 4));
-            return of(ENVIRO_OPTIONS[k], lobby.enviro[k]);
+            return of(ENVIRO_OPTION_IDS[k], lobby.enviro[k]);
         }
         default: return std::nullopt;
     }

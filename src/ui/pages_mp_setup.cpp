@@ -193,9 +193,7 @@ std::string item_name(const MenuState& menu, const TextTable* text, std::size_t 
     }
 }
 
-// The list's five slots around item s: k = -2 .. 2.
-constexpr std::array<float, 5> SLOT_X{323, 333, 304, 333, 323};
-constexpr std::array<float, 5> SLOT_BASELINE{137.5f, 166.5f, 196.5f, 225.5f, 255.5f};
+// The list's five slots around item s, k = -2 .. 2, where the carousel has them.
 
 void draw_list_slots(DrawList2d& list, const MenuState& menu, const HudFont& font, const TextTable* text,
                      const PictureList& page, std::size_t s, const MenuColours& colours) {
@@ -203,14 +201,12 @@ void draw_list_slots(DrawList2d& list, const MenuState& menu, const HudFont& fon
         const std::int64_t item = static_cast<std::int64_t>(s) + k;
         if (item < 0 || item >= static_cast<std::int64_t>(page.count)) continue;
         const std::size_t slot = static_cast<std::size_t>(k + 2);
-        const int far = k < 0 ? -k : k;
+        const CarouselSlot& at = CAROUSEL[slot];
         const bool locked = mp_item_locked(menu, static_cast<std::uint64_t>(item));
         const Rgba colour = locked ? with_alpha(LOCKED_GREY, LOCKED_ALPHA[slot])
-                                   : with_alpha(colours.text, far == 0   ? colours.text.a
-                                                              : far == 1 ? 0.5f
-                                                                         : 0.25f);
-        draw_text_trim_left(list, font, item_name(menu, text, static_cast<std::size_t>(item)), SLOT_X[slot] * LAYOUT_X,
-                            SLOT_BASELINE[slot] * LAYOUT_Y, colour, k == 0 ? 1.25f : 1.0f);
+                                   : with_alpha(colours.text, k == 0 ? colours.text.a : at.alpha);
+        draw_text_trim_left(list, font, item_name(menu, text, static_cast<std::size_t>(item)), at.x * LAYOUT_X,
+                            (at.top + CAROUSEL_TEXT_DROP) * LAYOUT_Y, colour, at.scale);
     }
 }
 
@@ -305,12 +301,12 @@ std::vector<ValueRow> enviro_rows(const MenuState& menu, const TextTable* text) 
     std::ranges::transform(menu.mp_setup.enviro, v.begin(),
                            [](std::uint32_t e) { return static_cast<std::int32_t>(e); });
     return {
-        {menu_page_text(text, pick(ENVIRO_SPAWN_TEXTS, v[0])), 431, 143.0f, 0x100000A2, v[0]},
-        {on_off(text, v[1]), 427, 177.0f, 0x1000009F, v[1]},
+        {menu_page_text(text, pick(ENVIRO_SPAWN_TEXTS, v[0])), 431, 143.0f, ENVIRO_OPTION_IDS[0], v[0]},
+        {on_off(text, v[1]), 427, 177.0f, ENVIRO_OPTION_IDS[1], v[1]},
         {enviro_gate(menu) ? on_off(text, v[2]) : menu_page_text(text, ENVIRO_GATE_CLOSED_TEXT), 426, 209.0f,
-         0x1000019B, v[2]},
-        {on_off(text, v[3]), 808, 241.0f, 0x10000227, v[3]},
-        {menu_page_text(text, pick(ENVIRO_VEHICLE_TEXTS, v[4])), 1465, 273.0f, 0x10000228, v[4]},
+         ENVIRO_OPTION_IDS[2], v[2]},
+        {on_off(text, v[3]), 808, 241.0f, ENVIRO_OPTION_IDS[3], v[3]},
+        {menu_page_text(text, pick(ENVIRO_VEHICLE_TEXTS, v[4])), 1465, 273.0f, ENVIRO_OPTION_IDS[4], v[4]},
     };
 }
 
