@@ -11,7 +11,6 @@
 #include "formats/exe/hud.hpp"
 #include "formats/text/text_table.hpp"
 #include "render/draw_list_2d.hpp"
-#include "render/renderer.hpp"
 #include "ui/menu_state.hpp"
 
 namespace gw::ui {
