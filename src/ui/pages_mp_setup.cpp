@@ -194,7 +194,6 @@ std::string item_name(const MenuState& menu, const TextTable* text, std::size_t 
 }
 
 // The list's five slots around item s, k = -2 .. 2, where the carousel has them.
-
 void draw_list_slots(DrawList2d& list, const MenuState& menu, const HudFont& font, const TextTable* text,
                      const PictureList& page, std::size_t s, const MenuColours& colours) {
     for (int k = -2; k <= 2; ++k) {
