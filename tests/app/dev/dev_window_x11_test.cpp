@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/dev/dev_window_list.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
 #include "support/platform/xvfb.hpp"
@@ -69,7 +70,7 @@ TEST(DevWindowX11, OpensBesideTheGameHidesOnCloseAndComesBackOnF2) {
     const std::string env = "DISPLAY=" + *display + " SDL_VIDEODRIVER=x11 " + test::GPU_RUN +
                             " XDG_CACHE_HOME=" + test::quoted(dir.path() / "cache") + " timeout -s TERM -k 5 60";
     test::GameRun run;
-    std::thread game([&] { run = test::run_game(GW_PROGRAM, dir, {iso, "07000001", "--dev"}, env); });
+    std::thread game([&] { run = test::run_game(test::GAME_PROGRAM, dir, {iso, "07000001", "--dev"}, env); });
 
     std::optional<std::uint64_t> game_window, dev_window;
     const bool opened = eventually([&] {

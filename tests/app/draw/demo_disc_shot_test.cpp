@@ -24,6 +24,7 @@
 #include "app/load/loader.hpp"
 #include "game/sim/sim.hpp"
 #include "render/offscreen_shot.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
 #include "support/exe/hud_builder.hpp"
@@ -228,7 +229,7 @@ protected:
         std::vector<std::string> all{iso_};
         all.insert(all.end(), args.begin(), args.end());
         all.insert(all.end(), {"--shot", png.string()});
-        test::GameRun run = test::run_game(GW_PROGRAM, dir_, all, test::GPU_RUN + " " + env);
+        test::GameRun run = test::run_game(test::GAME_PROGRAM, dir_, all, test::GPU_RUN + " " + env);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_FALSE(test::holds(run.out + run.err, "GPU error:")) << run.err;
         return run;
@@ -439,7 +440,7 @@ TEST_F(DemoDiscShot, ThePanelPageOptionDrawsThePanelBoxOverThePicture) {
         std::vector<std::string> all{iso, LEVEL, "--frame", "1"};
         all.insert(all.end(), extra.begin(), extra.end());
         all.insert(all.end(), {"--shot", png.string()});
-        const test::GameRun run = test::run_game(GW_PROGRAM, panel_dir, all, test::GPU_RUN);
+        const test::GameRun run = test::run_game(test::GAME_PROGRAM, panel_dir, all, test::GPU_RUN);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_FALSE(test::holds(run.out + run.err, "GPU error:")) << run.err;
         return test::read_png(png);

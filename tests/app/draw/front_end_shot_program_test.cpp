@@ -14,6 +14,7 @@
 
 #include "app/draw/headless_shot.hpp"
 #include "render/offscreen_shot.hpp"
+#include "support/app/built_programs.hpp"
 #include "ui/credits.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
@@ -34,7 +35,7 @@ Shot take_shot(const test::TempDir& dir, const std::string& iso, const std::vect
     const std::filesystem::path png = dir.path() / name;
     std::vector<std::string> all{iso, test::demo::LEVEL, "--shot", png.string()};
     all.insert(all.end(), extra.begin(), extra.end());
-    Shot shot{test::run_game(GW_PROGRAM, dir, all, test::GPU_RUN + " " + env), std::nullopt};
+    Shot shot{test::run_game(test::GAME_PROGRAM, dir, all, test::GPU_RUN + " " + env), std::nullopt};
     EXPECT_EQ(shot.run.status, 0) << shot.run.err;
     EXPECT_FALSE(test::holds(shot.run.out + shot.run.err, "GPU error:")) << shot.run.err;
     if (std::filesystem::exists(png)) shot.png = test::read_png(png);

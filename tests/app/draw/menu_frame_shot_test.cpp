@@ -22,6 +22,7 @@
 #include "app/entry/game_main.hpp"
 #include "app/load/loader.hpp"
 #include "render/offscreen_shot.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
 #include "support/exe/hud_builder.hpp"
@@ -69,7 +70,7 @@ std::optional<test::DecodedPng> take_shot(const test::TempDir& dir, const std::s
     const std::filesystem::path png = dir.path() / name;
     std::vector<std::string> all{iso, test::demo::LEVEL, "--shot", png.string()};
     all.insert(all.end(), extra.begin(), extra.end());
-    const test::GameRun run = test::run_game(GW_PROGRAM, dir, all, test::GPU_RUN);
+    const test::GameRun run = test::run_game(test::GAME_PROGRAM, dir, all, test::GPU_RUN);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(test::holds(run.out + run.err, "GPU error:")) << run.err;
     return test::read_png(png);

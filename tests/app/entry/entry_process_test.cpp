@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/entry/command_line.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/temp_dir.hpp"
 
@@ -23,8 +24,9 @@ ProgramRun run_program(const test::TempDir& dir, const std::vector<std::string>&
                        const std::filesystem::path& folder = {}) {
     std::string line = (folder.empty() ? std::string() : "cd " + test::quoted(folder) + " && ") +
                        "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(dir.path() / "cfg") +
-                       " XDG_CACHE_HOME=" + test::quoted(dir.path() / "cache") + " GW_NO_UPDATE=1 bash -c 'exec " + (argv0.empty() ? "" : "-a \"$0\" ") + "\"$@\"' " +
-                       test::quoted(argv0.empty() ? "bash" : argv0) + " " + test::quoted(GW_PROGRAM);
+                       " XDG_CACHE_HOME=" + test::quoted(dir.path() / "cache") + " GW_NO_UPDATE=1 bash -c 'exec " +
+                       (argv0.empty() ? "" : "-a \"$0\" ") + "\"$@\"' " + test::quoted(argv0.empty() ? "bash" : argv0) +
+                       " " + test::quoted(test::GAME_PROGRAM);
     for (const std::string& a : args) line += " " + test::quoted(a);
     const std::filesystem::path err = dir.path() / "stderr.txt";
     line += " 2>" + test::quoted(err) + " >/dev/null";

@@ -15,6 +15,7 @@
 #include "app/load/loader.hpp"
 #include "formats/movie/mpeg2.hpp"
 #include "render/offscreen_shot.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
 #include "support/disc/iso_builder.hpp"
@@ -34,7 +35,7 @@ using test::GPU_RUN;
 using test::holds;
 
 GameRun run_game(const test::TempDir& dir, const std::vector<std::string>& args, const std::string& env = "") {
-    return test::run_game(GW_PROGRAM, dir, args, env);
+    return test::run_game(test::GAME_PROGRAM, dir, args, env);
 }
 
 TEST(GameProcess, PlaysTheDemoLevelDirectlyAndEndsCleanly) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audio/sound_system.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
 #include "support/platform/xvfb.hpp"
@@ -112,7 +113,7 @@ test::GameRun play_demo_level(const std::string& display, const test::TempDir& d
     if (silent) env += " GW_SILENT=1";
     // Ended as a desktop ends it: SDL turns the signal into its quit event.
     env += " timeout --preserve-status -s TERM -k 5 4";
-    return test::run_game(GW_PROGRAM, dir, {iso, "07000001"}, env);
+    return test::run_game(test::GAME_PROGRAM, dir, {iso, "07000001"}, env);
 }
 
 TEST(GameSound, TheDemoLevelsToneIsHeardAtThePlayersStart) {

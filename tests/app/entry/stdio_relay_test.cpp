@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/app/built_programs.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
@@ -18,7 +19,7 @@ std::string text_of(const std::filesystem::path& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string check_name() { return std::filesystem::path(GW_RELAY_CHECK).filename().string().substr(0, 15); }
+std::string check_name() { return std::filesystem::path(test::RELAY_CHECK_PROGRAM).filename().string().substr(0, 15); }
 
 TEST(StdioRelay, LeavesAFileOrTheNullDeviceAloneAndStartsNoThread) {
     test::TempDir dir;
@@ -26,7 +27,7 @@ TEST(StdioRelay, LeavesAFileOrTheNullDeviceAloneAndStartsNoThread) {
         SCOPED_TRACE(target);
         const std::filesystem::path out = target.starts_with("/") ? std::filesystem::path(target) : dir.path() / target;
         int status = -1;
-        test::run_command(test::quoted(GW_RELAY_CHECK) + " plain >" + test::quoted(out) + " 2>" +
+        test::run_command(test::quoted(test::RELAY_CHECK_PROGRAM) + " plain >" + test::quoted(out) + " 2>" +
                               test::quoted(dir.path() / "err"),
                           &status);
         EXPECT_EQ(status, 0);
@@ -39,7 +40,7 @@ TEST(StdioRelay, KeepsTheWritesGoingAfterTheReaderHasGone) {
     int status = -1;
     // The reader ends before reading anything; the check still writes its
     // mebibyte and ends normally, its broken-pipe signal ignored.
-    test::run_command("{ " + test::quoted(GW_RELAY_CHECK) + " closed 2>" + test::quoted(dir.path() / "err") +
+    test::run_command("{ " + test::quoted(test::RELAY_CHECK_PROGRAM) + " closed 2>" + test::quoted(dir.path() / "err") +
                           "; echo $? >" + test::quoted(dir.path() / "status") + "; } | true",
                       &status);
     EXPECT_EQ(status, 0);
@@ -50,7 +51,7 @@ TEST(StdioRelay, KeepsTheWritesGoingAfterTheReaderHasGone) {
 
 TEST(StdioRelay, DeliversEveryByteInOrderToASlowReader) {
     test::TempDir dir;
-    const std::string line = test::quoted(GW_RELAY_CHECK) + " pattern 2>" + test::quoted(dir.path() / "err");
+    const std::string line = test::quoted(test::RELAY_CHECK_PROGRAM) + " pattern 2>" + test::quoted(dir.path() / "err");
     FILE* pipe = ::popen(line.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string got;
@@ -76,7 +77,7 @@ TEST(StdioRelay, DeliversEveryByteInOrderToASlowReader) {
 
 TEST(StdioRelay, TheGamesEndingDeliversItsLastOutputToASlowReader) {
     test::TempDir dir;
-    const std::string line = test::quoted(GW_RELAY_CHECK) + " last 2>" + test::quoted(dir.path() / "err");
+    const std::string line = test::quoted(test::RELAY_CHECK_PROGRAM) + " last 2>" + test::quoted(dir.path() / "err");
     FILE* pipe = ::popen(line.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     ::usleep(300'000);  // the reader comes late: the writer has ended by then

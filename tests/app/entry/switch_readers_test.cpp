@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/app/built_programs.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
@@ -19,9 +20,10 @@ namespace {
 std::map<std::string, std::string> report(const std::string& shell_env, const std::string& prefix = "",
                                           std::string* whole = nullptr) {
     int status = 0;
-    const std::string out = test::run_command(prefix + "env -i " + shell_env + " " + test::quoted(GW_SWITCH_REPORT) +
-                                                  (whole != nullptr ? " --late" : ""),
-                                              &status);
+    const std::string out =
+        test::run_command(prefix + "env -i " + shell_env + " " + test::quoted(test::SWITCH_REPORT_PROGRAM) +
+                              (whole != nullptr ? " --late" : ""),
+                          &status);
     EXPECT_EQ(status, 0) << out;
     if (whole != nullptr) *whole = out;
     std::map<std::string, std::string> values;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/reports/report_archive.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
 #include "support/app/report_entries.hpp"
@@ -45,8 +46,8 @@ std::string window_env(const std::string& display, const test::TempDir& dir, std
 TEST(BugReplayProgram, AnArchiveThatIsNoReportPrintsItsErrorAndNoLine) {
     const test::TempDir dir;
     const std::filesystem::path zip = dir.write_text("notes.zip", "not an archive at all");
-    const test::GameRun run =
-        test::run_game(GW_PROGRAM, dir, {"--bug-replay", zip.string()}, "GW_ISO=" + test::quoted(dir.path() / "x.iso"));
+    const test::GameRun run = test::run_game(test::GAME_PROGRAM, dir, {"--bug-replay", zip.string()},
+                                             "GW_ISO=" + test::quoted(dir.path() / "x.iso"));
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(test::holds(run.err, "not a GlasswingPort report zip")) << run.err;
@@ -63,7 +64,7 @@ protected:
     }
     // The replay of `archive` in a process of its own, with its picture.
     test::GameRun replay(const std::filesystem::path& archive, const std::filesystem::path& shot) {
-        return test::run_game(GW_PROGRAM, dir_, {"--bug-replay", archive.string(), "--shot", shot.string()},
+        return test::run_game(test::GAME_PROGRAM, dir_, {"--bug-replay", archive.string(), "--shot", shot.string()},
                               test::GPU_RUN + " GW_ISO=" + test::quoted(iso_));
     }
     test::TempDir dir_;
@@ -72,7 +73,7 @@ protected:
 
 TEST_F(BugReplayWindow, APlayerReportReplaysToTheTickAndPlaceItRecorded) {
     const test::GameRun run = test::run_game(
-        GW_PROGRAM, dir_, {iso_, "07000001"},
+        test::GAME_PROGRAM, dir_, {iso_, "07000001"},
         window_env(display_, dir_, "GW_BUG_REPORT_AT=600 GW_BUG_REPORT_NO_OPEN=1 timeout -s TERM -k 5 30"));
     const std::filesystem::path archive = archive_named(run.err, "[bug-report] bug report ");
     ASSERT_FALSE(archive.empty()) << run.err;
@@ -105,8 +106,9 @@ TEST_F(BugReplayWindow, APlayerReportReplaysToTheTickAndPlaceItRecorded) {
 }
 
 TEST_F(BugReplayWindow, ACrashReportReplaysTheRecordingToTheTickOfTheFailure) {
-    const test::GameRun run = test::run_game(GW_PROGRAM, dir_, {iso_, "07000001"},
-                                             window_env(display_, dir_, "GW_TEST_PANIC_AT=300 timeout -s TERM -k 5 30"));
+    const test::GameRun run =
+        test::run_game(test::GAME_PROGRAM, dir_, {iso_, "07000001"},
+                       window_env(display_, dir_, "GW_TEST_PANIC_AT=300 timeout -s TERM -k 5 30"));
     EXPECT_EQ(run.status, 1) << run.err;
     const std::filesystem::path archive = archive_named(run.err, "[bug-report] crash report");
     ASSERT_FALSE(archive.empty()) << run.err;

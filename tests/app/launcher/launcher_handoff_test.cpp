@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/entry/config_dir.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
@@ -95,7 +96,8 @@ TEST(ProbeGameWindow, CountsOnlyAVisibleTitledWindowWithAnAreaOfTheGame) {
 TEST(ProbeGameWindow, FindsAWindowOfAnotherProcessOnAVirtualDisplay) {
     if (!test::have_program("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed: no virtual X display to test on";
     int status = 0;
-    const std::string out = test::run_command("xvfb-run -a " + test::quoted(GW_WINDOW_PROBE_CHECK) + " 2>&1", &status);
+    const std::string out =
+        test::run_command("xvfb-run -a " + test::quoted(test::WINDOW_PROBE_CHECK) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "titled found, untitled not counted, hidden not counted, framed found\n");
 }
@@ -103,7 +105,7 @@ TEST(ProbeGameWindow, FindsAWindowOfAnotherProcessOnAVirtualDisplay) {
 TEST(RelaunchAsGame, PassesTheArgumentsInOrderFromTheExecutablesFolder) {
     test::TempDir dir;
     const std::filesystem::path log = dir.path() / "logs" / "deeper" / "gw-view.log";
-    const std::filesystem::path exe = GW_FAKE_GAME;
+    const std::filesystem::path exe = test::FAKE_GAME_PROGRAM;
     const std::string expected_start = "cwd " + exe.parent_path().string() + "\n";
     for (const bool dev : {false, true}) {
         SCOPED_TRACE(dev);
@@ -121,7 +123,7 @@ TEST(RelaunchAsGame, EmptiesAnEarlierLogAndAppendsFurtherPositionals) {
     test::TempDir dir;
     const std::filesystem::path log = dir.write_text("gw-view.log", std::string(10000, 'Z') + "\n");
     const std::vector<std::string> extra = {"07000005", "exit:3"};
-    auto child = relaunch_as_game(GW_FAKE_GAME, "disc.iso", log, false, extra);
+    auto child = relaunch_as_game(test::FAKE_GAME_PROGRAM, "disc.iso", log, false, extra);
     ASSERT_TRUE(child.has_value());
     EXPECT_EQ(child->wait(), 3);
     const std::string text = file_text(log);
@@ -135,9 +137,9 @@ TEST(RelaunchAsGame, RunsWithoutALogWhenItCannotBeMade) {
     test::TempDir dir;
     // A file where the log's folder should be: neither folder nor log can be created.
     const std::filesystem::path blocker = dir.write_text("blocker", "");
-    EXPECT_EQ(relaunch_and_wait(GW_FAKE_GAME, "exit:4", blocker / "sub" / "gw-view.log", false), 4);
+    EXPECT_EQ(relaunch_and_wait(test::FAKE_GAME_PROGRAM, "exit:4", blocker / "sub" / "gw-view.log", false), 4);
     EXPECT_FALSE(std::filesystem::exists(blocker / "sub"));
-    EXPECT_EQ(relaunch_and_wait(GW_FAKE_GAME, "exit:5", std::nullopt, true), 5);
+    EXPECT_EQ(relaunch_and_wait(test::FAKE_GAME_PROGRAM, "exit:5", std::nullopt, true), 5);
 }
 
 TEST(RelaunchAsGame, ReportsAProgramThatCannotStart) {

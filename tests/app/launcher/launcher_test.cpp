@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/launcher/launcher_settings.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/retail_like_disc.hpp"
 #include "support/temp_dir.hpp"
@@ -18,7 +19,7 @@ namespace {
 void run_launcher(const std::filesystem::path& cfg, const std::filesystem::path& image) {
     (void)test::run_command("env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(cfg) +
                             " XDG_CACHE_HOME=" + test::quoted(cfg / "cache") + " GW_NO_UPDATE=1 " +
-                            test::quoted(GW_PROGRAM) + " " + test::quoted(image) + " >/dev/null 2>&1");
+                            test::quoted(test::GAME_PROGRAM) + " " + test::quoted(image) + " >/dev/null 2>&1");
 }
 
 TEST(Launcher, RemembersADiscThatPassesTheCheckAndKeepsDeveloperMode) {

@@ -27,6 +27,7 @@
 #include "platform/process.hpp"
 #include "platform/window.hpp"
 #include "render/gpu_device.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/launcher/launcher_kit.hpp"
 #include "support/app/launcher/release_feed.hpp"
@@ -52,7 +53,7 @@ class LauncherProcess {
 public:
     using Variables = std::vector<std::pair<std::string, std::optional<std::string>>>;
     LauncherProcess(const std::filesystem::path& cfg, bool autoplay, const Variables& more = {},
-                    const std::filesystem::path& program = GW_PROGRAM) {
+                    const std::filesystem::path& program = test::GAME_PROGRAM) {
         // The GPU driver keeps allocations for the process's life on purpose.
         Variables all = {{"SDL_VIDEODRIVER", "x11"},
                          {"LSAN_OPTIONS", "detect_leaks=0"},
@@ -178,10 +179,10 @@ TEST(LauncherProcess, ShowsTheRememberedDiscsPageWhereItBelongs) {
     // for byte: title and card above the button, links and footer below.
     const std::filesystem::path shot = dir.path() / "ready.png";
     int status = -1;
-    const std::string out = test::run_command(fmt::format("GW_CONFIG_DIR={} {} --shot {} --state ready --iso {} 2>&1",
-                                                          test::quoted(cfg), test::quoted(GW_PROGRAM),
-                                                          test::quoted(shot), test::quoted(disc)),
-                                              &status);
+    const std::string out =
+        test::run_command(fmt::format("GW_CONFIG_DIR={} {} --shot {} --state ready --iso {} 2>&1", test::quoted(cfg),
+                                      test::quoted(test::GAME_PROGRAM), test::quoted(shot), test::quoted(disc)),
+                          &status);
     ASSERT_EQ(status, 0) << out;
     const auto png = test::read_png(shot);
     ASSERT_TRUE(png.has_value());
@@ -239,7 +240,7 @@ TEST(LauncherProcess, InstallsNothingItsKeyDidNotSign) {
     const std::filesystem::path cfg = remembering_config(dir, disc);
     const std::filesystem::path program = dir.path() / "app" / "glasswingport";
     std::filesystem::create_directories(program.parent_path());
-    std::filesystem::copy_file(GW_PROGRAM, program);
+    std::filesystem::copy_file(test::GAME_PROGRAM, program);
     dir.write_text("app/glasswingport-game", "left by an older version");
     const std::filesystem::path cache = dir.path() / "cache";
     LauncherProcess launcher(cfg, true,

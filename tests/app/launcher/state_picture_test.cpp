@@ -10,6 +10,7 @@
 #include "app/launcher/launcher_settings.hpp"
 #include "app/launcher/page.hpp"
 #include "app/launcher/state_picture.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/retail_like_disc.hpp"
 #include "support/launcher/canvas_oracle.hpp"
@@ -31,7 +32,7 @@ struct PictureRun {
 PictureRun run_picture(const std::filesystem::path& cfg, const std::string& args) {
     PictureRun r;
     r.output = test::run_command("env -u DISPLAY -u WAYLAND_DISPLAY GW_NO_UPDATE=1 GW_CONFIG_DIR=" + test::quoted(cfg) +
-                                     " " + test::quoted(GW_PROGRAM) + " " + args + " 2>&1",
+                                     " " + test::quoted(test::GAME_PROGRAM) + " " + args + " 2>&1",
                                  &r.status);
     return r;
 }

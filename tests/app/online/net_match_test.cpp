@@ -30,6 +30,7 @@
 #include "core/zip.hpp"
 #include "game/sim/component_hashes.hpp"
 #include "platform/process.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_process_kit.hpp"
 #include "support/app/game_run.hpp"
@@ -110,9 +111,9 @@ struct TwoGames {
     TwoGames(const std::string& display, const test::TempDir& dir, const std::vector<std::string>& host_env = {},
              const std::vector<std::string>& joiner_env = {})
         : iso(test::write_demo_disc(dir).string()),
-          host({GW_PROGRAM, "--game", iso, "07000021", "--net-host", fmt::format("{}", port), "07000021"},
+          host({test::GAME_PROGRAM, "--game", iso, "07000021", "--net-host", fmt::format("{}", port), "07000021"},
                game_env(display, dir.path() / "host", host_env), dir.path() / "host.txt"),
-          joiner({GW_PROGRAM, "--game", iso, "07000001", "--net-join", fmt::format("127.0.0.1:{}", port)},
+          joiner({test::GAME_PROGRAM, "--game", iso, "07000001", "--net-join", fmt::format("127.0.0.1:{}", port)},
                  game_env(display, dir.path() / "joiner", joiner_env), dir.path() / "joiner.txt") {}
 };
 
@@ -183,9 +184,9 @@ TEST(NetMatch, AJoinerWithAShortCodeFindsTheHostOnTheLobbyServerAndPlays) {
     test::LobbyServerProcess server({"--seed", fmt::format("K7P9=127.0.0.1:{}", port)});
     ASSERT_TRUE(server.ready()) << server.problem();
     dir.write_text("joiner/cfg/net.txt", fmt::format("lobby_server = \"127.0.0.1:{}\"\n", server.address().port()));
-    GameProcess host({GW_PROGRAM, "--game", iso, "07000021", "--net-host", fmt::format("{}", port), "07000021"},
+    GameProcess host({test::GAME_PROGRAM, "--game", iso, "07000021", "--net-host", fmt::format("{}", port), "07000021"},
                      game_env(*display, dir.path() / "host", {"GW_NO_REACH=1"}), dir.path() / "host.txt");
-    GameProcess joiner({GW_PROGRAM, "--game", iso, "07000001", "--net-join", "K7P9"},
+    GameProcess joiner({test::GAME_PROGRAM, "--game", iso, "07000001", "--net-join", "K7P9"},
                        game_env(*display, dir.path() / "joiner"), dir.path() / "joiner.txt");
     const std::string tick_300 = "[netrate] tick 300 ";
     const auto [host_err, joiner_err] = wait_for(
@@ -215,8 +216,9 @@ TEST(NetMatch, AThirdPlayerJoinsTheRunningMatchReplaysItsLogAndPlaysOnInStep) {
     TwoGames games(*display, dir);
     const std::vector<std::string> started = wait_for_all({&games.host}, "[netrate] tick 300 ", std::chrono::seconds(120));
     ASSERT_NE(started[0].find("[netrate] tick 300 "), std::string::npos) << started[0];
-    GameProcess late({GW_PROGRAM, "--game", games.iso, "07000001", "--net-join", fmt::format("127.0.0.1:{}", games.port)},
-                     game_env(*display, dir.path() / "late"), dir.path() / "late.txt");
+    GameProcess late(
+        {test::GAME_PROGRAM, "--game", games.iso, "07000001", "--net-join", fmt::format("127.0.0.1:{}", games.port)},
+        game_env(*display, dir.path() / "late"), dir.path() / "late.txt");
     const std::string tick_900 = "[netrate] tick 900 ";
     const std::vector<std::string> errs =
         wait_for_all({&games.host, &games.joiner, &late}, tick_900, std::chrono::seconds(180));
@@ -323,7 +325,7 @@ TEST(NetMatch, APerturbedHostThatNoResyncRepairsFilesADesyncReport) {
     // The report replayed by a process of its own: the honest replay of the
     // host's log leaves the host's perturbed hashes where the report says.
     const test::GameRun replayed =
-        test::run_game(GW_PROGRAM, dir, {"--bug-replay", path->string()}, "GW_ISO=" + test::quoted(games.iso));
+        test::run_game(test::GAME_PROGRAM, dir, {"--bug-replay", path->string()}, "GW_ISO=" + test::quoted(games.iso));
     ASSERT_EQ(replayed.status, 0) << replayed.err;
     const std::optional<std::string> component = report_field(report, "first_component");
     ASSERT_TRUE(component);
@@ -429,7 +431,7 @@ TEST(NetMatch, AFriendJoinsWithTheShortCodeTheHostShowsAndTheHostHearsItsGameClo
     dir.write_text("host/cfg/net.txt", net_txt);
     dir.write_text("friend/cfg/net.txt", net_txt);
     const auto in = [&](const std::string& ns, std::vector<std::string> args) {
-        args.insert(args.begin(), {ip->string(), "netns", "exec", ns, GW_PROGRAM, "--game", iso});
+        args.insert(args.begin(), {ip->string(), "netns", "exec", ns, test::GAME_PROGRAM, "--game", iso});
         return args;
     };
     GameProcess host(in(*lan, {"07000021", "--net-host", "27015", "07000021"}), host_env, dir.path() / "host.txt");

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "app/entry/startup_services.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/net/loopback_kit.hpp"
 #include "support/net/scripted_session.hpp"
@@ -257,7 +258,7 @@ TEST(NetStart, TheProgramPrintsTheFailuresAndKeepsStarting) {
     const test::HeldLoopbackPort held;
     const std::string line =
         "env -u DISPLAY -u WAYLAND_DISPLAY -u GW_ISO GW_CONFIG_DIR=" + test::quoted(dir.path() / "cfg") +
-        " TMPDIR=" + test::quoted(dir.path() / "tmp") + " " + test::quoted(GW_PROGRAM) + " --game " +
+        " TMPDIR=" + test::quoted(dir.path() / "tmp") + " " + test::quoted(test::GAME_PROGRAM) + " --game " +
         test::quoted(iso) + fmt::format(" 07000001 --net-host {} --net-join 1.2.3 2>", held.port()) +
         test::quoted(dir.path() / "err.txt");
     int status = -1;

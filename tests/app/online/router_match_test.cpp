@@ -22,6 +22,7 @@
 
 #include "net/join_code.hpp"
 #include "platform/process.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_process_kit.hpp"
 #include "support/net/fake_gateway_kit.hpp"
@@ -72,9 +73,19 @@ protected:
         // The display's key file is ours, so nothing of it outlives the test.
         const std::string auth = (dir_.path() / (name + ".auth")).string();
         std::vector<std::string> argv{
-            ip_,        "netns",  "exec", ns,   "xvfb-run",
-            "-a",       "-f",     auth,   "-s", "-screen 0 1280x1024x24 -nolisten tcp",
-            GW_PROGRAM, "--game", iso_,
+            ip_,
+            "netns",
+            "exec",
+            ns,
+            "xvfb-run",
+            "-a",
+            "-f",
+            auth,
+            "-s",
+            "-screen 0 1280x1024x24 -nolisten tcp",
+            test::GAME_PROGRAM,
+            "--game",
+            iso_,
         };
         argv.insert(argv.end(), args.begin(), args.end());
         return std::make_unique<GameProcess>(argv, test::game_env("", dir_.path() / name, {"GW_STUN="}),
@@ -104,7 +115,7 @@ protected:
     std::optional<platform::ChildProcess> peer(const std::string& ns, const std::vector<std::string>& args,
                                                const std::filesystem::path& log) {
         platform::ChildSpec spec;
-        spec.program = GW_MPNET_PEER;
+        spec.program = test::MPNET_PEER_PROGRAM;
         spec.args = args;
         spec.log = log;
         auto child = lab_.lab().spawn_in(ns, spec);

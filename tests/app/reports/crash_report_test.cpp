@@ -21,6 +21,7 @@
 #include "app/reports/issue_form.hpp"
 #include "app/reports/report_archive.hpp"
 #include "app/reports/report_texts.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/form_query.hpp"
 #include "support/app/recording_opener.hpp"
 #include "support/app/report_entries.hpp"
@@ -56,7 +57,7 @@ ChildRun run_child(const test::TempDir& dir, const std::string& mode, bool no_co
     std::vector<char*> envp;
     for (std::string& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
-    std::string program = GW_CRASH_CHILD;
+    std::string program = test::CRASH_CHILD_PROGRAM;
     std::string arg = mode;
     char* argv[] = {program.data(), arg.data(), nullptr};
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/reports/report_archive.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
 #include "support/app/report_entries.hpp"
@@ -38,7 +39,7 @@ TEST(PlayerReportWindow, TheReportAtATickHoldsThatTicksPictureAtTheWindowsSize) 
     const std::string env = "DISPLAY=" + *display + " SDL_VIDEODRIVER=x11 " + test::GPU_RUN +
                             " GW_BUG_REPORT_AT=120 GW_BUG_REPORT_NO_OPEN=1 XDG_CACHE_HOME=" +
                             test::quoted(dir.path() / "cache") + " timeout -s TERM -k 5 15";
-    const test::GameRun run = test::run_game(GW_PROGRAM, dir, {iso, "07000001"}, env);
+    const test::GameRun run = test::run_game(test::GAME_PROGRAM, dir, {iso, "07000001"}, env);
     EXPECT_EQ(run.status, 124) << run.err;
 
     const std::string said = "[bug-report] bug report ";
@@ -68,8 +69,8 @@ TEST(PlayerReportWindow, TheReportAtATickHoldsThatTicksPictureAtTheWindowsSize) 
     const std::size_t tick_at = report.find("\ntick: ") + 7;
     const std::string tick = report.substr(tick_at, report.find('\n', tick_at) - tick_at);
     const std::filesystem::path shot = dir.path() / "shot.png";
-    const test::GameRun drawn = test::run_game(GW_PROGRAM, dir, {iso, "07000001", "--frame", tick, "--shot", shot.string()},
-                                               test::GPU_RUN);
+    const test::GameRun drawn = test::run_game(
+        test::GAME_PROGRAM, dir, {iso, "07000001", "--frame", tick, "--shot", shot.string()}, test::GPU_RUN);
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     const auto expected = test::read_png(shot);
     ASSERT_TRUE(expected);
@@ -85,7 +86,7 @@ TEST(CrashReportWindow, AFailureInALevelLeavesTheLogTheReportAndItsMarker) {
     const std::string iso = test::write_demo_disc(dir).string();
     const std::string env = "DISPLAY=" + *display + " SDL_VIDEODRIVER=x11 " + test::GPU_RUN +
                             " GW_TEST_PANIC_AT=30 timeout -s TERM -k 5 15";
-    const test::GameRun run = test::run_game(GW_PROGRAM, dir, {iso, "07000001"}, env);
+    const test::GameRun run = test::run_game(test::GAME_PROGRAM, dir, {iso, "07000001"}, env);
     EXPECT_EQ(run.status, 1) << run.err;  // a fatal error's exit code, after the hooks
     const std::string log = test::read_text(dir.path() / "cfg" / "gw-view-crash.log");
     const std::string message = "\nGW_TEST_PANIC_AT: deliberate test panic at tick 30\n";

@@ -7,6 +7,7 @@
 
 #include "app/reports/replay.hpp"
 #include "platform/file.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
 #include "support/render/lavapipe.hpp"
@@ -29,14 +30,14 @@ TEST_F(ReplayProgram, TheProgramRecordsAHeadlessRunAndPlaysItBack) {
     const std::string file = (dir_.path() / "headless.gwr").string();
     const std::string png = (dir_.path() / "shot.png").string();
     const test::GameRun recorded =
-        test::run_game(GW_PROGRAM, dir_, {iso_, "07000001", "--record", file, "--frame", "90", "--shot", png},
+        test::run_game(test::GAME_PROGRAM, dir_, {iso_, "07000001", "--record", file, "--frame", "90", "--shot", png},
                        test::GPU_RUN + " GW_FWD=100 GW_TURN=15");
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_TRUE(test::holds(recorded.err, "[replay] recording to " + file + " (Esc-Esc to stop & write)\n")) << recorded.err;
     EXPECT_TRUE(test::holds(recorded.err, "[replay] wrote 07000001.bin (90 ticks) to " + file + "\n")) << recorded.err;
 
     const test::GameRun replayed =
-        test::run_game(GW_PROGRAM, dir_, {iso_, "07000001", "--replay", file, "--shot", png}, test::GPU_RUN);
+        test::run_game(test::GAME_PROGRAM, dir_, {iso_, "07000001", "--replay", file, "--shot", png}, test::GPU_RUN);
     ASSERT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_TRUE(test::holds(replayed.err, "[replay] " + file + " (90 ticks, git ")) << replayed.err;
     const auto end_line = [](const std::string& err) {
@@ -60,7 +61,7 @@ TEST_F(ReplayProgram, AReplayNamingAPathIsRefusedByTheLoader) {
     h.build_id = std::string(40, '0');
     const std::filesystem::path file = dir_.path() / "stranger.gwr";
     ASSERT_TRUE(platform::write_whole_file(file, encode_replay(h)));
-    const test::GameRun run = test::run_game(GW_PROGRAM, dir_, {iso_, "07000001", "--replay", file.string()});
+    const test::GameRun run = test::run_game(test::GAME_PROGRAM, dir_, {iso_, "07000001", "--replay", file.string()});
     EXPECT_NE(run.status, 0);
     EXPECT_TRUE(test::holds(run.out + run.err, "no ../../etc/passwd.bin in FILES.BIN"))
         << run.out << run.err;

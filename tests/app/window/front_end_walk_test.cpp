@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/app/built_programs.hpp"
 #include "support/app/demo_disc.hpp"
 #include "support/app/game_run.hpp"
 #include "support/platform/xvfb.hpp"
@@ -36,7 +37,7 @@ TEST(FrontEndWalk, KeysOfTheScriptWalkFromTheTitleToTheMission) {
         "0:page=3,400:confirm,0:page=4,400:down*5,400:confirm";
     const std::string env = "DISPLAY=" + *display + " SDL_VIDEODRIVER=x11 " + test::GPU_RUN +
                             " GW_MENU_SCRIPT=" + test::quoted(script) + " timeout -s TERM -k 5 30";
-    const test::GameRun run = test::run_game(GW_PROGRAM, dir, {iso, "--no-intro"}, env);
+    const test::GameRun run = test::run_game(test::GAME_PROGRAM, dir, {iso, "--no-intro"}, env);
     // The walk is ended by the signal after 30 s: the program closes on it
     // (timeout's 124) rather than waiting for the kill five seconds later (137).
     EXPECT_EQ(run.status, 124) << run.err;
@@ -83,7 +84,7 @@ TEST(FrontEndWalk, TheMusicVolumeSetOnTheAudioPageIsInTheSettingsFileAndReadBack
     const std::filesystem::path file = dir.path() / "cfg" / "settings.toml";
     for (const char* want : {"90", "100"}) {
         SCOPED_TRACE(want);
-        const test::GameRun run = test::run_game(GW_PROGRAM, dir, {iso, "--no-intro"}, env);
+        const test::GameRun run = test::run_game(test::GAME_PROGRAM, dir, {iso, "--no-intro"}, env);
         EXPECT_EQ(run.status, 124) << run.err;
         EXPECT_NE(run.err.find("+400 confirm -> page Some(15)"), std::string::npos) << run.err;
         EXPECT_EQ(settings_value(file, "av", "0x0194"), want) << run.err;
@@ -94,7 +95,7 @@ TEST(FrontEndWalk, TheMusicVolumeSetOnTheAudioPageIsInTheSettingsFileAndReadBack
         std::ofstream out(file, std::ios::trunc);
         out << "[av]\n0x0194 90\n";
     }
-    const test::GameRun run = test::run_game(GW_PROGRAM, dir, {iso, "--no-intro"}, env);
+    const test::GameRun run = test::run_game(test::GAME_PROGRAM, dir, {iso, "--no-intro"}, env);
     const std::string said = "[settings] corrupt settings file " + file.string() + " (";
     const std::string all = run.out + run.err;
     const std::size_t at = all.find(said);

@@ -2,7 +2,7 @@
 // display, a configuration and temporary folder of its own under `dir`, and
 // its standard output and error kept.
 //
-//   const test::GameRun run = test::run_game(GW_PROGRAM, dir, {iso, "07000001", "--shot", png}, test::GPU_RUN);
+//   const test::GameRun run = test::run_game(test::GAME_PROGRAM, dir, {iso, "07000001", "--shot", png}, test::GPU_RUN);
 #pragma once
 
 #include <filesystem>

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "app/launcher/game_watch.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/app/retail_like_disc.hpp"
 
 namespace gw::test {
@@ -12,7 +13,9 @@ LauncherKit::LauncherKit() : cfg(dir.path() / "cfg"), folder(cfg) {
     std::filesystem::create_directories(cfg);
     app::LauncherServices& s = app.services;
     s.now = [this] { return now; };
-    s.own_path = [] { return std::expected<std::filesystem::path, Error>(std::filesystem::path(GW_STUB_GAME)); };
+    s.own_path = [] {
+        return std::expected<std::filesystem::path, Error>(std::filesystem::path(test::STUB_GAME_PROGRAM));
+    };
     s.start_game = [this](const std::filesystem::path& exe, const std::filesystem::path& image,
                           const std::optional<std::filesystem::path>& log,
                           bool dev) -> std::expected<platform::ChildProcess, Error> {

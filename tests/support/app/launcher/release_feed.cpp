@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/process.hpp"
+#include "support/app/built_programs.hpp"
 #include "support/source_dir.hpp"
 
 namespace gw::test {
@@ -43,7 +44,7 @@ ReleaseFeed::ReleaseFeed(const std::filesystem::path& signing_key) {
             return;
         }
     payload_ = folder_.path() / "glasswingport";
-    std::filesystem::copy_file(GW_UPDATE_PAYLOAD, payload_);
+    std::filesystem::copy_file(test::UPDATE_PAYLOAD, payload_);
     int status = -1;
     // The checksum line as the checksum tool writes it, and the signature as OpenSSL makes it.
     run_command("cd " + quoted(folder_.path()) + " && sha256sum glasswingport > glasswingport.sha256", &status);
