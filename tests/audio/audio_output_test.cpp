@@ -23,7 +23,7 @@
 #include "support/scoped_variable.hpp"
 
 namespace gw::audio {
-namespace {
+namespace audio_output_test {
 
 using platform::SampleType;
 using test::FakeAudioHost;
@@ -416,5 +416,5 @@ TEST(MixerThread, VoicesEndAtTheSameRenderAsOffline) {
     EXPECT_THAT(offline_ends[2], testing::ElementsAre(1));  // something did end along the way
 }
 
-}  // namespace
+}  // namespace audio_output_test
 }  // namespace gw::audio

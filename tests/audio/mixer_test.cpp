@@ -19,7 +19,7 @@
 #include "support/float_bits.hpp"
 
 namespace gw::audio {
-namespace {
+namespace mixer_test {
 
 using test::constant_sample;
 using test::MixBatch;
@@ -484,5 +484,5 @@ TEST(Mixer, OneVoiceMatchesAPlainDoublePrecisionModelOverRandomPitchesDelaysAndR
     }
 }
 
-}  // namespace
+}  // namespace mixer_test
 }  // namespace gw::audio

@@ -10,7 +10,7 @@
 #include "support/audio/mix_kit.hpp"
 
 namespace gw::audio {
-namespace {
+namespace mixer_trace_test {
 
 void render_a_traced_batch() {
     ::setenv("GW_SOUND_LOG", "", 1);
@@ -47,5 +47,5 @@ TEST(MixerTraceDeathTest, PrintsKeyOnsReplacementsKeyOffsAndEndsInVoiceOrder) {
                                "[mix] t204 voice 3 ended at 396/1000 (released)\n"));
 }
 
-}  // namespace
+}  // namespace mixer_trace_test
 }  // namespace gw::audio

@@ -24,7 +24,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::audio {
-namespace {
+namespace music_stream_test {
 
 using test::describe;
 
@@ -465,5 +465,5 @@ TEST(MusicTrack, TakesTheSectionsMarkersAndVolumeOfTheTrackDescription) {
     EXPECT_EQ(t.data, data);
 }
 
-}  // namespace
+}  // namespace music_stream_test
 }  // namespace gw::audio

@@ -15,7 +15,7 @@
 #include "support/audio/mix_kit.hpp"
 
 namespace gw::audio {
-namespace {
+namespace reverb_test {
 
 // The unit as described, one step after the other, sharing nothing with the
 // code but the register and filter tables.
@@ -283,5 +283,5 @@ TEST(Reverb, TheMixerFeedsItTheSendScaledTo16BitsAndBlendsItsOutputByThePhase) {
     }
 }
 
-}  // namespace
+}  // namespace reverb_test
 }  // namespace gw::audio

@@ -24,7 +24,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::audio {
-namespace {
+namespace sdl_output_test {
 
 constexpr std::size_t BUFFER_FRAMES = 512;
 
@@ -136,5 +136,5 @@ TEST(SdlDiskOutputSixteenBit, WritesTheConvertedRenderSampleForSample) {
     expect_sox_hears_a_kilohertz(*run, "signed-integer", 16);
 }
 
-}  // namespace
+}  // namespace sdl_output_test
 }  // namespace gw::audio

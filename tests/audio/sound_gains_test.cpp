@@ -13,7 +13,7 @@
 #include "audio/sound_system.hpp"
 
 namespace gw::audio {
-namespace {
+namespace sound_gains_test {
 
 constexpr std::int32_t I32_MAX = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t I32_MIN = std::numeric_limits<std::int32_t>::min();
@@ -280,5 +280,5 @@ TEST(VoiceGains, FarBeyondTheSumOfSquaresStillGiveSomeGain) {
     }
 }
 
-}  // namespace
+}  // namespace sound_gains_test
 }  // namespace gw::audio

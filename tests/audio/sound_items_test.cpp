@@ -16,7 +16,7 @@
 #include "support/audio/sfx_kit.hpp"
 
 namespace gw::audio {
-namespace {
+namespace sound_items_test {
 
 using Batch = std::vector<MixCommand>;
 using Scenario = std::function<std::string(test::SoundRig&)>;
@@ -260,5 +260,5 @@ TEST(SoundItemsLogDeathTest, PrintsStartsTakeoversEndsAndKills) {
                                "[snd] f7 kill 0x9 handle 0 why remove after 4 updates\n"));
 }
 
-}  // namespace
+}  // namespace sound_items_test
 }  // namespace gw::audio

@@ -12,7 +12,7 @@
 #include "support/sound/sound_builders.hpp"
 
 namespace gw::audio {
-namespace {
+namespace sound_lookup_test {
 
 std::shared_ptr<const SfxDef> only_def(const test::SfxBank& bank, std::uint32_t id) {
     const SoundSystem s = test::sound_system_with({{1, bank}});
@@ -194,5 +194,5 @@ TEST(SoundSystem, RemoveKillsEveryItemAndKeepsAnEarlierReason) {
     EXPECT_EQ(s.items[1].end_reason, "sample-ended");
 }
 
-}  // namespace
+}  // namespace sound_lookup_test
 }  // namespace gw::audio

@@ -15,7 +15,7 @@
 #include "support/audio/sfx_kit.hpp"
 
 namespace gw::audio {
-namespace {
+namespace sound_play_test {
 
 using Batch = std::vector<MixCommand>;
 using Scenario = std::function<std::string(test::SoundRig&)>;
@@ -306,5 +306,5 @@ TEST(SoundPlay, AShuffledSequenceOfSixtyPlaysFiftyDistinctVariants) {
     EXPECT_TRUE(rig.sound.items.empty());
 }
 
-}  // namespace
+}  // namespace sound_play_test
 }  // namespace gw::audio

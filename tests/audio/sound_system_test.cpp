@@ -12,7 +12,7 @@
 
 
 namespace gw::audio {
-namespace {
+namespace sound_system_test {
 
 SoundBankSet bank_with_sound(std::uint32_t sound_id) {
     SoundBankSet b;
@@ -101,5 +101,5 @@ TEST(SoundSystem, AZoneRequestSetsTheZoneAndNoneLeavesIt) {
     }
 }
 
-}  // namespace
+}  // namespace sound_system_test
 }  // namespace gw::audio

@@ -21,7 +21,7 @@
 #include "support/audio/sfx_kit.hpp"
 
 namespace gw::audio {
-namespace {
+namespace sound_update_test {
 
 using Play = SoundRequest::Play;
 using Stop = SoundRequest::Stop;
@@ -238,5 +238,5 @@ TEST(SoundUpdate, APlaysDistancesTruncateAndSaturate) {
     }
 }
 
-}  // namespace
+}  // namespace sound_update_test
 }  // namespace gw::audio

@@ -18,7 +18,7 @@
 #include "support/audio/music_kit.hpp"
 
 namespace gw::audio {
-namespace {
+namespace voice_shadow_test {
 
 using test::constant_sample;
 using test::MixBatch;
@@ -218,5 +218,5 @@ TEST(VoiceShadow, EndsTheSameVoicesAsTheMixerTickForTick) {
     EXPECT_GT(ends, 3000u);  // the sequences end voices in every way, not only now and then
 }
 
-}  // namespace
+}  // namespace voice_shadow_test
 }  // namespace gw::audio

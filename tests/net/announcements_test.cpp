@@ -25,7 +25,7 @@
 #include "support/net/loopback_kit.hpp"
 
 namespace gw::net {
-namespace {
+namespace announcements_test {
 
 using platform::UdpSocket;
 using test::RawPeer;
@@ -357,5 +357,5 @@ TEST(Leaving, AHostingRightAfterLeavingFindsTheSessionWhole) {
               1);
 }
 
-}  // namespace
+}  // namespace announcements_test
 }  // namespace gw::net

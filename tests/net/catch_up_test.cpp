@@ -15,7 +15,7 @@
 #include "support/net/loopback_kit.hpp"
 
 namespace gw::net {
-namespace {
+namespace catch_up_test {
 
 using test::LinkDatagram;
 using test::LinkImpairment;
@@ -652,5 +652,5 @@ TEST(ResyncMatch, APerturbedJoinerIsBroughtBackByTheHostsLog) {
     EXPECT_EQ(rig.sim(1).hashes(), rig.sim(0).hashes());
 }
 
-}  // namespace
+}  // namespace catch_up_test
 }  // namespace gw::net

@@ -22,7 +22,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::net {
-namespace {
+namespace datagram_test {
 
 using test::ByteVec;
 using test::LeWriter;
@@ -405,5 +405,5 @@ TEST(EncodeMessage, WritesWhatAnIndependentPythonReadingWrites) {
     }
 }
 
-}  // namespace
+}  // namespace datagram_test
 }  // namespace gw::net

@@ -12,7 +12,7 @@
 #include "support/net/scripted_session.hpp"
 
 namespace gw::net {
-namespace {
+namespace debrief_report_test {
 
 TEST(DebriefReport, TheThirteenBytesLeastSignificantFirstAndReadBack) {
     const std::vector<std::uint8_t> bytes = encode_debrief_report(258, 3);
@@ -77,5 +77,5 @@ TEST(ConnectedSlots, TheMarkedSlotsOfTheRangeInOrder) {
     }
 }
 
-}  // namespace
+}  // namespace debrief_report_test
 }  // namespace gw::net

@@ -11,7 +11,7 @@
 #include "support/net/loopback_kit.hpp"
 
 namespace gw::net {
-namespace {
+namespace input_exchange_test {
 
 using test::RawPeer;
 using test::Role;
@@ -609,5 +609,5 @@ TEST(Lockstep, TheFirstTicksBeforeTheDelayAreNeutralOnEveryMachine) {
     }
 }
 
-}  // namespace
+}  // namespace input_exchange_test
 }  // namespace gw::net

@@ -15,7 +15,7 @@
 #include "support/bytes.hpp"
 
 namespace gw::net {
-namespace {
+namespace input_record_test {
 
 using test::ByteVec;
 
@@ -151,5 +151,5 @@ TEST(InputRecord, RefusesStreamsThatDoNotHoldTheirRecords) {
     }
 }
 
-}  // namespace
+}  // namespace input_record_test
 }  // namespace gw::net

@@ -12,7 +12,7 @@
 #include "core/text.hpp"
 
 namespace gw::net {
-namespace {
+namespace join_code_test {
 
 const JoinCode DOC_HOST{{203, 0, 113, 5}, 27015, 8, 0};
 
@@ -119,5 +119,5 @@ TEST(ShortCode, KeepsItsBytesAsCodePoints) {
     EXPECT_FALSE(normalise_short_code("ZZZ\u00C9"));
 }
 
-}  // namespace
+}  // namespace join_code_test
 }  // namespace gw::net

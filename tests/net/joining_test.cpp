@@ -17,7 +17,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::net {
-namespace {
+namespace joining_test {
 
 using test::RawPeer;
 using test::SteppingClock;
@@ -262,5 +262,5 @@ TEST(JoinByCode, ARefusedJoinIsLoggedOnceAndNotRetried) {
     s.mark_left();
 }
 
-}  // namespace
+}  // namespace joining_test
 }  // namespace gw::net

@@ -7,7 +7,7 @@
 #include "support/net/lobby_entry_kit.hpp"
 
 namespace gw::net {
-namespace {
+namespace lan_beacon_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -98,5 +98,5 @@ TEST(LanBeacon, RefusesBeaconsThatDoNotHoldTheirTexts) {
     EXPECT_EQ(at, 1u);
 }
 
-}  // namespace
+}  // namespace lan_beacon_test
 }  // namespace gw::net

@@ -21,7 +21,7 @@
 #include "support/net/net_lab.hpp"
 
 namespace gw::net {
-namespace {
+namespace lan_discovery_test {
 
 using Bytes = std::vector<std::uint8_t>;
 using std::chrono::steady_clock;
@@ -538,5 +538,5 @@ TEST(LanDiscoveryNetwork, ListsTheGamesOnTheBridgeAndForgetsOneThatWentSilent) {
     EXPECT_TRUE(lone->found.empty());
 }
 
-}  // namespace
+}  // namespace lan_discovery_test
 }  // namespace gw::net

@@ -11,7 +11,7 @@
 #include "platform/socket.hpp"
 
 namespace gw::net {
-namespace {
+namespace leave_threads_test {
 
 SessionClock real_clock() { return SessionClock::system(); }
 
@@ -46,5 +46,5 @@ TEST(LeaveThreads, HostingAgainRightAfterLeavingFindsTheSessionWhole) {
     session.leave();
 }
 
-}  // namespace
+}  // namespace leave_threads_test
 }  // namespace gw::net

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace gw::net {
-namespace {
+namespace lobby_replies_test {
 
 using platform::SocketAddress;
 
@@ -151,5 +151,5 @@ TEST(LobbyReplies, CodeReplyTakesItsDefaultsAndNeedsAPublicAddress) {
     for (const Row& row : rows) EXPECT_EQ(decode_code_reply(row.body), row.reply) << row.body;
 }
 
-}  // namespace
+}  // namespace lobby_replies_test
 }  // namespace gw::net

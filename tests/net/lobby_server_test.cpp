@@ -16,7 +16,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::net {
-namespace {
+namespace lobby_server_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -436,5 +436,5 @@ TEST_F(AgainstLobbyServer, TheDirectoryListsTheRegisteredGamesInOrder) {
                                                                {second_host.local_addr(), beacon_of(second_entry)}}));
 }
 
-}  // namespace
+}  // namespace lobby_server_test
 }  // namespace gw::net

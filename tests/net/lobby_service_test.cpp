@@ -19,7 +19,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::net {
-namespace {
+namespace lobby_service_test {
 
 // Waits for the request in flight to answer and puts its outcome back where
 // the next step will find it, so steps run without sleeps.
@@ -370,5 +370,5 @@ TEST_F(LobbyServiceOverHttps, LeavingMainWithAWorkerInFlightEndsCleanly) {
     EXPECT_EQ(run->error, "");
 }
 
-}  // namespace
+}  // namespace lobby_service_test
 }  // namespace gw::net

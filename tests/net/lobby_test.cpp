@@ -17,7 +17,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::net {
-namespace {
+namespace lobby_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -273,5 +273,5 @@ TEST(LobbyMessages, AHostTakesNoPageFromAJoinerAndNoChangeToAnotherSlot) {
     EXPECT_EQ(m.joiner.lobby_state(), forged) << "its own copy stands; the host's cut page changed nothing";
 }
 
-}  // namespace
+}  // namespace lobby_test
 }  // namespace gw::net

@@ -18,7 +18,7 @@
 #include "platform/socket.hpp"
 
 namespace gw::net {
-namespace {
+namespace local_address_test {
 
 // What `ip -4 route get 192.0.2.1` prints, or none when it cannot run.
 std::optional<std::string> ip_route_get() {
@@ -129,5 +129,5 @@ TEST(RankLocations, PutsThePresumedGatewayFirstAndLinkLocalLast) {
     }
 }
 
-}  // namespace
+}  // namespace local_address_test
 }  // namespace gw::net

@@ -10,7 +10,7 @@
 #include "support/net/lockstep_rig.hpp"
 
 namespace gw::net {
-namespace {
+namespace lockstep_test {
 
 using test::LinkDirection;
 using test::LinkFate;
@@ -161,5 +161,5 @@ TEST(Lockstep, ARoundTripOfAHundredMillisecondsRaisesTheDelayToSevenAtTheNextEva
     }
 }
 
-}  // namespace
+}  // namespace lockstep_test
 }  // namespace gw::net

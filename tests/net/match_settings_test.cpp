@@ -13,7 +13,7 @@
 #include "support/core/match_start_kit.hpp"
 
 namespace gw::net {
-namespace {
+namespace match_settings_test {
 
 using test::ByteVec;
 
@@ -125,5 +125,5 @@ TEST(MatchSettings, BlocksAsTheyMayArrive) {
     EXPECT_EQ(read->running_word, 0xBEEF);
 }
 
-}  // namespace
+}  // namespace match_settings_test
 }  // namespace gw::net

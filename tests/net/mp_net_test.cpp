@@ -19,7 +19,7 @@
 #include "support/net/scripted_session.hpp"
 
 namespace gw::net {
-namespace {
+namespace mp_net_test {
 
 using test::ScriptedSession;
 
@@ -219,5 +219,5 @@ TEST(MpNetLoopback, ALanSearchFindsTheListedHostAndKeepsItWhenSwitchedOnAgain) {
     EXPECT_TRUE(search->lan_games().empty());
 }
 
-}  // namespace
+}  // namespace mp_net_test
 }  // namespace gw::net

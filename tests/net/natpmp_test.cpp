@@ -19,7 +19,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::net {
-namespace {
+namespace natpmp_test {
 
 using platform::SocketAddress;
 using platform::UdpSocket;
@@ -280,5 +280,5 @@ TEST_F(NatPmpGateway, MiniupnpdRefusesToMapBehindAPrivateOutsideAddress) {
     EXPECT_NE(got->error().to_string(), "Result(0)");
 }
 
-}  // namespace
+}  // namespace natpmp_test
 }  // namespace gw::net

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 namespace gw::test {
-namespace {
+namespace net_lab_test {
 
 bool exists(const std::string& ns) { return std::filesystem::exists("/var/run/netns/" + ns); }
 
@@ -39,5 +39,5 @@ TEST(NetLab, RemovesEveryNamespaceItMadeAlsoAfterAFailedStep) {
     for (const std::string& ns : made) EXPECT_FALSE(exists(ns)) << ns;
 }
 
-}  // namespace
+}  // namespace net_lab_test
 }  // namespace gw::test

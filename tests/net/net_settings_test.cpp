@@ -7,7 +7,7 @@
 #include <map>
 
 namespace gw::net {
-namespace {
+namespace net_settings_test {
 
 SocketAddress v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, std::uint16_t port) {
     return SocketAddress::from_ipv4({a, b, c, d}, port);
@@ -134,5 +134,5 @@ TEST(NetTxt, TakesTheFirstLineOfEachKeyTrimmedAndUnquoted) {
     EXPECT_EQ(parse_net_txt(""), NetTxt{});
 }
 
-}  // namespace
+}  // namespace net_settings_test
 }  // namespace gw::net

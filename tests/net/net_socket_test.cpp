@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace gw::net {
-namespace {
+namespace net_socket_test {
 
 TEST(NetSocket, DeliversUpTo1400BytesAndLosesLongerDatagrams) {
     auto endpoint = NetSocket::bind("127.0.0.1:0");
@@ -60,5 +60,5 @@ TEST(NetSocket, SendErrorsAreSwallowed) {
     EXPECT_FALSE(endpoint->recv_from().has_value());
 }
 
-}  // namespace
+}  // namespace net_socket_test
 }  // namespace gw::net

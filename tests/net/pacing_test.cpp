@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace gw::net {
-namespace {
+namespace pacing_test {
 
 constexpr float FRAME = 1.0f / 60.0f;
 
@@ -99,5 +99,5 @@ TEST(NetPacing, FarBehindRunsAtTheCapUntilWithinASecond) {
     EXPECT_EQ(lags, (std::vector<std::uint32_t>{100, 96, 92, 88, 84, 80, 76, 72, 68, 64, 60, 58}));
 }
 
-}  // namespace
+}  // namespace pacing_test
 }  // namespace gw::net

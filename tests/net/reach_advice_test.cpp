@@ -17,7 +17,7 @@
 #include "support/net/loopback_kit.hpp"
 
 namespace gw::net {
-namespace {
+namespace reach_advice_test {
 
 struct HostCase {
     ReachKind kind;
@@ -118,5 +118,5 @@ TEST(ReachLine, ThePollLogsTheAdviceOncePerChange) {
                           port));
 }
 
-}  // namespace
+}  // namespace reach_advice_test
 }  // namespace gw::net

@@ -18,7 +18,7 @@
 #include "support/net/loopback_kit.hpp"
 
 namespace gw::net {
-namespace {
+namespace reach_gateway_test {
 
 using std::chrono::milliseconds;
 
@@ -120,5 +120,5 @@ TEST_F(ReachGatewayTest, AJoinersWorkerNeverAsksTheRouter) {
     for (const char* asked : {"ssdp", "soap", "natpmp"}) EXPECT_TRUE(gateway.wait_lines(asked, 1, milliseconds(0)).empty()) << asked;
 }
 
-}  // namespace
+}  // namespace reach_gateway_test
 }  // namespace gw::net

@@ -21,7 +21,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::net {
-namespace {
+namespace reach_probes_test {
 
 using platform::SocketAddress;
 using test::Outbox;
@@ -347,5 +347,5 @@ TEST(HostingSession, PunchesTowardAPastedAddressAndAnswersASearch) {
     s.mark_left();
 }
 
-}  // namespace
+}  // namespace reach_probes_test
 }  // namespace gw::net

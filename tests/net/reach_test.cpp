@@ -24,7 +24,7 @@
 #include "support/net/reach_kit.hpp"
 
 namespace gw::net {
-namespace {
+namespace reach_test {
 
 using platform::SocketAddress;
 using Bytes = std::vector<std::uint8_t>;
@@ -478,5 +478,5 @@ TEST(SessionReach, AStunAnswerToTheGamePortMakesTheHostPublicOnceForwardingFaile
                   NatPmpError(NatPmpError::NoReply{}).to_string());
 }
 
-}  // namespace
+}  // namespace reach_test
 }  // namespace gw::net

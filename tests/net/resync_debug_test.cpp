@@ -8,7 +8,7 @@
 #include "support/net/loopback_kit.hpp"
 
 namespace gw::net {
-namespace {
+namespace resync_debug_test {
 
 TEST(ResyncDebugLine, NamesTheRoleTickAndBothHashesAtEachMismatch) {
     test::SteppingClock clock;
@@ -30,5 +30,5 @@ TEST(ResyncDebugLine, NamesTheRoleTickAndBothHashesAtEachMismatch) {
     EXPECT_EQ(events.size(), 2u);
 }
 
-}  // namespace
+}  // namespace resync_debug_test
 }  // namespace gw::net

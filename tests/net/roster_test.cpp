@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace gw::net {
-namespace {
+namespace roster_test {
 
 TEST(Roster, EntriesKeepOrderWidenSlotsAndMarkPresent) {
     const std::string long_name(64, 'n');  // past any short-string buffer, so a move keeps the storage
@@ -23,5 +23,5 @@ TEST(Roster, EntriesKeepOrderWidenSlotsAndMarkPresent) {
     EXPECT_EQ(roster_entries({}).capacity(), 0u);
 }
 
-}  // namespace
+}  // namespace roster_test
 }  // namespace gw::net

@@ -11,7 +11,7 @@
 #include "support/net/loopback_kit.hpp"
 
 namespace gw::net {
-namespace {
+namespace session_pump_test {
 
 using test::RawPeer;
 using test::Role;
@@ -466,5 +466,5 @@ TEST(JoinerPump, RosterGoPingAndStrangers) {
     EXPECT_EQ(joiner.session.core().start_tick, 30u);
 }
 
-}  // namespace
+}  // namespace session_pump_test
 }  // namespace gw::net

@@ -15,7 +15,7 @@
 #include "support/net/loopback_kit.hpp"
 
 namespace gw::net {
-namespace {
+namespace session_test {
 
 using test::RawPeer;
 using test::Role;
@@ -331,5 +331,5 @@ TEST(BindSession, MakesABoundSessionThatDoesNotHost) {
     EXPECT_FALSE((*shared)->borrow()->has_left());
 }
 
-}  // namespace
+}  // namespace session_test
 }  // namespace gw::net

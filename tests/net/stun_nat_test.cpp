@@ -26,7 +26,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::net {
-namespace {
+namespace stun_nat_test {
 
 using platform::SocketAddress;
 using platform::UdpSocket;
@@ -461,5 +461,5 @@ TEST_F(SameNetwork, AHostFoundByCodeIsDialledAtItsLanAddressOnce) {
     EXPECT_EQ(got.host_names, (std::vector<std::string>{"player", "Ann"}));
 }
 
-}  // namespace
+}  // namespace stun_nat_test
 }  // namespace gw::net

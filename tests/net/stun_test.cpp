@@ -11,7 +11,7 @@
 #include "core/checksum.hpp"
 
 namespace gw::net {
-namespace {
+namespace stun_test {
 
 using platform::SocketAddress;
 using Bytes = std::vector<std::uint8_t>;
@@ -244,5 +244,5 @@ TEST_F(TwoServers, RepliesMatchOnIdAndExactSource) {
     EXPECT_EQ(table.mapped_addresses(), (Endpoints{{PUBLIC, 40001}, {OTHER, 5000}}));
 }
 
-}  // namespace
+}  // namespace stun_test
 }  // namespace gw::net

@@ -7,7 +7,7 @@
 #include "support/net/loopback_kit.hpp"
 
 namespace gw::net {
-namespace {
+namespace udp_session_test {
 
 using test::RawPeer;
 using test::Role;
@@ -157,5 +157,5 @@ TEST(SessionTearDown, SaysGoodbyeOnceUnlessTheLeaveWentOut) {
     EXPECT_TRUE(host.receive_all().empty());
 }
 
-}  // namespace
+}  // namespace udp_session_test
 }  // namespace gw::net

@@ -17,7 +17,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::net {
-namespace {
+namespace upnp_gateway_test {
 
 using std::chrono::milliseconds;
 
@@ -239,5 +239,5 @@ secure_mode=yes
     EXPECT_EQ(added.error().to_string(), R"(Soap(501, "ActionFailed"))");
 }
 
-}  // namespace
+}  // namespace upnp_gateway_test
 }  // namespace gw::net

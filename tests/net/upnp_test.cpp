@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace gw::net {
-namespace {
+namespace upnp_test {
 
 using platform::SocketAddress;
 using platform::TcpListener;
@@ -464,5 +464,5 @@ TEST(UpnpSoap, PostsTheActionAndReadsTheExternalAddress) {
     }
 }
 
-}  // namespace
+}  // namespace upnp_test
 }  // namespace gw::net

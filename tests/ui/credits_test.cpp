@@ -13,7 +13,7 @@
 #include "ui/menu_tick.hpp"
 
 namespace gw::ui {
-namespace {
+namespace credits_test {
 
 bool has_text(const CreditCell& c) { return c.kind == CreditCell::TableText || c.kind == CreditCell::Literal; }
 
@@ -178,5 +178,5 @@ TEST(CreditsPage, HoldsAtMost54Elements) {
     EXPECT_EQ(got.back().colour, 255u);
 }
 
-}  // namespace
+}  // namespace credits_test
 }  // namespace gw::ui

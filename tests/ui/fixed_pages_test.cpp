@@ -15,7 +15,7 @@
 #include "ui/menu_input.hpp"
 
 namespace gw::ui {
-namespace {
+namespace fixed_pages_test {
 
 BonusState bonus_with(std::vector<std::uint32_t> ids, bool first_earned) {
     BonusState s;
@@ -192,5 +192,5 @@ TEST(ScreenAdjustPage, LightsTheRightArrowAfterAPressOfRight) {
     EXPECT_EQ(right_arrow(), 0x7f7f7fffu);
 }
 
-}  // namespace
+}  // namespace fixed_pages_test
 }  // namespace gw::ui

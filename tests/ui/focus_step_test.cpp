@@ -8,7 +8,7 @@
 #include "ui/key_grid.hpp"
 
 namespace gw::ui {
-namespace {
+namespace focus_step_test {
 
 // Elements linked in list order.
 std::vector<FocusElement> chain(std::vector<FocusElement> e) {
@@ -69,5 +69,5 @@ TEST(CodenameKeyboard, KeysAndSteps) {
         EXPECT_EQ(codename_keyboard_move(c.from, c.direction), c.to) << c.from << " dir " << int{c.direction};
 }
 
-}  // namespace
+}  // namespace focus_step_test
 }  // namespace gw::ui

@@ -15,7 +15,7 @@
 #include "ui/hud_frame.hpp"
 
 namespace gw::ui {
-namespace {
+namespace hud_frame_test {
 
 namespace kit = test::hud_kit;
 using test::DecodedItem;
@@ -420,5 +420,5 @@ TEST(HudKeypad, AClosedLockAddsNothingAndAnOpenOneItsKeypad) {
     EXPECT_GT(open.items().size(), closed.items().size());
 }
 
-}  // namespace
+}  // namespace hud_frame_test
 }  // namespace gw::ui

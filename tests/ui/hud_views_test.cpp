@@ -18,7 +18,7 @@
 #include "support/ui/hud_kit.hpp"
 
 namespace gw::ui {
-namespace {
+namespace hud_views_test {
 
 using test::DecodedItem;
 
@@ -399,5 +399,5 @@ TEST(VisionOverlays, NightVisionTintsItsFirstElementAndSetsItsMeter) {
     EXPECT_TRUE(v.items([&](render::DrawList2d& l) { hud_vision_overlays(l, v.in); }).empty());
 }
 
-}  // namespace
+}  // namespace hud_views_test
 }  // namespace gw::ui

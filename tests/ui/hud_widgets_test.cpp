@@ -20,7 +20,7 @@
 #include "ui/mp_contents.hpp"
 
 namespace gw::ui {
-namespace {
+namespace hud_widgets_test {
 
 using render::Rgba;
 
@@ -385,5 +385,5 @@ TEST(MpNameTags, HumansByNameOrNumberAndBotsByNumberWithoutATable) {
               (std::vector<std::pair<std::uint64_t, std::string>>{{0, "Player 1"}, {1, "Cy"}, {2, "Bot 1"}}));
 }
 
-}  // namespace
+}  // namespace hud_widgets_test
 }  // namespace gw::ui

@@ -17,7 +17,7 @@
 #include "ui/menu_pieces.hpp"
 
 namespace gw::ui {
-namespace {
+namespace keypad_move_test {
 
 std::uint64_t picked(std::uint64_t current, std::uint8_t bits) {
     if (bits == 0 || (bits & (bits - 1)) != 0 || bits > 8) return current;
@@ -75,6 +75,6 @@ TEST(KeypadMove, MoreThanOneBitOrNoDirectionLeavesTheKey) {
             EXPECT_EQ(sim::keypad_grid_move(key, bits), key);
         }
 }
-}  // namespace
+}  // namespace keypad_move_test
 }  // namespace gw::ui
 

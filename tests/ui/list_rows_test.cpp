@@ -13,7 +13,7 @@
 #include "ui/menu_aids.hpp"
 
 namespace gw::ui {
-namespace {
+namespace list_rows_test {
 
 using Rows = std::vector<std::pair<std::uint64_t, std::int32_t>>;
 
@@ -56,5 +56,5 @@ TEST(ListRows, WrappedLinesWrapEveryPieceToTheColumn) {
     EXPECT_EQ(wrapped_lines(text, font), want);
 }
 
-}  // namespace
+}  // namespace list_rows_test
 }  // namespace gw::ui

@@ -16,7 +16,7 @@
 #include "ui/page_elements.hpp"
 
 namespace gw::ui {
-namespace {
+namespace loading_overlay_test {
 
 using render::Rgba;
 
@@ -164,5 +164,5 @@ TEST(MenuHudOverlay, CentresTheCodeOnItsElementAndDrawsTheKeysSprites) {
               box_sprites);
 }
 
-}  // namespace
+}  // namespace loading_overlay_test
 }  // namespace gw::ui

@@ -15,7 +15,7 @@
 #include "ui/menu_state.hpp"
 
 namespace gw::ui {
-namespace {
+namespace lobby_state_test {
 
 // The fresh front end's lobby: the host alone and ready in a free-for-all on the first arena.
 LobbyState host_lobby() { return MenuState::reset(false).lobby; }
@@ -421,5 +421,5 @@ TEST(LobbyMessage, ThroughTheWireCodec) {
     EXPECT_EQ(got.players, sent.players);
 }
 
-}  // namespace
+}  // namespace lobby_state_test
 }  // namespace gw::ui

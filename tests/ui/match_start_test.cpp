@@ -15,7 +15,7 @@
 #include "ui/menu_state.hpp"
 
 namespace gw::ui {
-namespace {
+namespace match_start_test {
 
 MenuState fresh() {
     MenuState m = test::MenuKit().build();
@@ -267,5 +267,5 @@ TEST(StartOnlineMatch, OnlyTheHostOnceEveryPresentPlayerIsReady) {
     EXPECT_EQ(session.started, std::vector<MatchStart>{got});  // the session's own copy
 }
 
-}  // namespace
+}  // namespace match_start_test
 }  // namespace gw::ui

@@ -19,7 +19,7 @@
 #include "support/text/text_table_builder.hpp"
 
 namespace gw::ui {
-namespace {
+namespace menu_aids_test {
 
 using Lines = std::vector<std::string>;
 
@@ -416,5 +416,5 @@ TEST(MenuTexts, WritesTheReachabilityDebugForm) {
               "MpReach { hosting: true, state: \"Open \\\"NAT\\\"\", code: Some(\"AB-12\"), my_code: None, note: \"\" }");
 }
 
-}  // namespace
+}  // namespace menu_aids_test
 }  // namespace gw::ui

@@ -16,7 +16,7 @@
 #include "support/ui/numbered_texts.hpp"
 
 namespace gw::ui {
-namespace {
+namespace menu_draw_test {
 
 using test::DecodedItem;
 
@@ -273,5 +273,5 @@ TEST(DrawMenu, TheMessageBoxQuadsDimThePageBeneathThePanelAndItsRules) {
     }
 }
 
-}  // namespace
+}  // namespace menu_draw_test
 }  // namespace gw::ui

@@ -11,7 +11,7 @@
 #include "ui/menu_tick.hpp"
 
 namespace gw::ui {
-namespace {
+namespace menu_flow_test {
 
 MenuState title() {
     MenuState m = MenuState::reset(false);
@@ -240,5 +240,5 @@ TEST(MenuInput, OptionsTakeOnlyTheirLastRow) {
     EXPECT_EQ(m.cursor, 2u);
 }
 
-}  // namespace
+}  // namespace menu_flow_test
 }  // namespace gw::ui

@@ -18,7 +18,7 @@
 #include "support/scoped_variable.hpp"
 
 namespace gw::ui {
-namespace {
+namespace menu_pieces_test {
 
 using test::DecodedItem;
 
@@ -413,5 +413,5 @@ TEST(ReplacedAll, ReplacesEachPlaceholderOnce) {
     EXPECT_EQ(replaced_all("text", "", "x"), "text");
 }
 
-}  // namespace
+}  // namespace menu_pieces_test
 }  // namespace gw::ui

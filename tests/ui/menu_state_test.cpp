@@ -12,7 +12,7 @@
 #include "support/ui/menu_kit.hpp"
 
 namespace gw::ui {
-namespace {
+namespace menu_state_test {
 
 TEST(PageTable, EveryPageRoundTripsAndNoOtherIdIsAPage) {
     std::vector<std::uint32_t> column;
@@ -243,5 +243,5 @@ TEST(GameFlow, RequestLevelMapsTheIdAndPushesItsState) {
     }
 }
 
-}  // namespace
+}  // namespace menu_state_test
 }  // namespace gw::ui

@@ -23,7 +23,7 @@
 #include "ui/movie_player.hpp"
 
 namespace gw::ui {
-namespace {
+namespace menu_texts_test {
 
 using test::cue_close;
 using test::cue_open;
@@ -269,5 +269,5 @@ TEST(JoinAddress, AgreesWithTheSystemsParserOnFourGroups) {
     }
 }
 
-}  // namespace
+}  // namespace menu_texts_test
 }  // namespace gw::ui

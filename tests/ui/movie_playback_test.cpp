@@ -29,7 +29,7 @@
 #include "ui/movie_pool.hpp"
 
 namespace gw::ui {
-namespace {
+namespace movie_playback_test {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -386,5 +386,5 @@ TEST(DiscMovies, LengthSoundAndTimerOfAStartedMovie) {
     EXPECT_EQ(missing.error().cause, "/MOVIES/30_FPS/07100001.PSS is not in the image tree");
 }
 
-}  // namespace
+}  // namespace movie_playback_test
 }  // namespace gw::ui

@@ -13,7 +13,7 @@
 #include "ui/page_switch.hpp"
 
 namespace gw::ui {
-namespace {
+namespace movie_player_test {
 
 MoviePlayer player(bool clock, bool picture, std::uint32_t warm_up, bool timer, std::uint32_t left) {
     MoviePlayer p;
@@ -132,5 +132,5 @@ TEST(PageSwitch, PauseOpensOverAGameLevelOnly) {
     }
 }
 
-}  // namespace
+}  // namespace movie_player_test
 }  // namespace gw::ui

@@ -23,7 +23,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::ui {
-namespace {
+namespace movie_pool_test {
 
 using ByteVec = std::vector<std::uint8_t>;
 
@@ -288,5 +288,5 @@ TEST(FrameSource, ReleasingASourceMidwayStopsItsWorkers) {
     EXPECT_TRUE(thread_names("movie-07300001").empty());
 }
 
-}  // namespace
+}  // namespace movie_pool_test
 }  // namespace gw::ui

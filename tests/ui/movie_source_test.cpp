@@ -22,7 +22,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::ui {
-namespace {
+namespace movie_source_test {
 
 using ByteVec = std::vector<std::uint8_t>;
 
@@ -307,5 +307,5 @@ TEST(MovieFirstFrame, GivesPictureNOfTheClosedGopThatHoldsIt) {
               "/MOVIES/30_FPS/07100003.PSS is not in the image tree");
 }
 
-}  // namespace
+}  // namespace movie_source_test
 }  // namespace gw::ui

@@ -19,7 +19,7 @@
 #include "ui/lobby_state.hpp"
 
 namespace gw::ui {
-namespace {
+namespace mp_contents_test {
 
 const TextTable& texts() {
     static const TextTable table = test::numbered_texts(1500);
@@ -301,5 +301,5 @@ TEST(MpContents, TextBlockAndRightAlignedLabel) {
     EXPECT_EQ(glyphs[0].colour.a, 0.9921875f);
 }
 
-}  // namespace
+}  // namespace mp_contents_test
 }  // namespace gw::ui

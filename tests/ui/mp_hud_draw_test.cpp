@@ -17,7 +17,7 @@
 #include "support/ui/hud_kit.hpp"
 
 namespace gw::ui {
-namespace {
+namespace mp_hud_draw_test {
 
 namespace kit = test::hud_kit;
 using test::DecodedItem;
@@ -258,5 +258,5 @@ TEST(MatchHud, TheStatusLineJoinsTheMatchsPartsAtTheTop) {
     EXPECT_EQ(at_top, 0u);
 }
 
-}  // namespace
+}  // namespace mp_hud_draw_test
 }  // namespace gw::ui

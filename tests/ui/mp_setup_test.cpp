@@ -15,7 +15,7 @@
 #include "ui/menu_state.hpp"
 
 namespace gw::ui {
-namespace {
+namespace mp_setup_test {
 
 MenuState on_page(Page page, bool all_unlocked = false) {
     MenuState m = test::MenuKit(all_unlocked).page(page).build();
@@ -340,5 +340,5 @@ TEST(MpPages, TheQuickMatchGoesStraightToTheConfirmPageAndBack) {
     EXPECT_EQ(m.scenario_cursor, 1u);  // the page's entry finds the scenario
 }
 
-}  // namespace
+}  // namespace mp_setup_test
 }  // namespace gw::ui

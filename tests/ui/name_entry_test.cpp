@@ -15,7 +15,7 @@
 #include "ui/profiles.hpp"
 
 namespace gw::ui {
-namespace {
+namespace name_entry_test {
 
 test::MemoryFolder& memory(MenuState& m) { return static_cast<test::MemoryFolder&>(*m.profile_folder); }
 
@@ -261,5 +261,5 @@ TEST(CodeKeyboard, KeysTypeAndDoneMarks) {
     EXPECT_EQ(m.code_done, 0);
 }
 
-}  // namespace
+}  // namespace name_entry_test
 }  // namespace gw::ui

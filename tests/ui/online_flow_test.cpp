@@ -19,7 +19,7 @@
 #include "ui/menu_state.hpp"
 
 namespace gw::ui {
-namespace {
+namespace online_flow_test {
 
 using test::ScriptedMpNet;
 
@@ -571,5 +571,5 @@ TEST(OnlineRound, AHostAndAClientRunALobbyToTheMatchStart) {
     EXPECT_EQ(client.m.net_state, NET_IDLE);
 }
 
-}  // namespace
+}  // namespace online_flow_test
 }  // namespace gw::ui

@@ -12,7 +12,7 @@
 #include "ui/menu_input.hpp"
 
 namespace gw::ui {
-namespace {
+namespace option_pages_test {
 
 constexpr SoundCue DOWN{472, 3};
 constexpr SoundCue UP{473, 4};
@@ -221,5 +221,5 @@ TEST(ScreenAdjust, AcceptCommitsTheOffsetAndBackRestoresTheEntryOne) {
     EXPECT_EQ(b.adjust_held, (std::array<std::uint16_t, 2>{64, 128}));  // the held flags stay
 }
 
-}  // namespace
+}  // namespace option_pages_test
 }  // namespace gw::ui

@@ -12,7 +12,7 @@
 #include "ui/menu_state.hpp"
 
 namespace gw::ui {
-namespace {
+namespace option_settings_test {
 
 // What loading a file with this text gives: the defaults with the file's entries applied.
 OptionSettings read_back(std::string_view text) {
@@ -188,5 +188,5 @@ TEST(ApplyOptionSettings, TakesTheScreenOffsetsFromTheMapWithinTheirLimits) {
     }
 }
 
-}  // namespace
+}  // namespace option_settings_test
 }  // namespace gw::ui

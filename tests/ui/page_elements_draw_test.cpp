@@ -12,7 +12,7 @@
 #include "support/render/draw_list_kit.hpp"
 
 namespace gw::ui {
-namespace {
+namespace page_elements_draw_test {
 
 using test::DecodedItem;
 
@@ -179,5 +179,5 @@ TEST(DrawPageTitle, SitsAtX40OnItsBaseline) {
     }
 }
 
-}  // namespace
+}  // namespace page_elements_draw_test
 }  // namespace gw::ui

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace gw::ui {
-namespace {
+namespace page_elements_test {
 
 // The four steps in double precision with the same constants, wrapping the
 // layout's integer sums as the console does. The positions take the page
@@ -398,5 +398,5 @@ TEST(MessageBox, CentresTheBoxAndItsLinesAndFooter) {
     }
 }
 
-}  // namespace
+}  // namespace page_elements_test
 }  // namespace gw::ui

@@ -13,7 +13,7 @@
 #include "support/ui/menu_draw_kit.hpp"
 
 namespace gw::ui {
-namespace {
+namespace page_online_lobby_test {
 
 using test::DecodedItem;
 constexpr render::Rgba TEXT = menu_colour::TEXT, HIGHLIGHT = menu_colour::HIGHLIGHT, HALF = menu_colour::HALF;
@@ -139,5 +139,5 @@ TEST(OnlineLobbyPage, ReadinessAndReachabilityLines) {
     EXPECT_EQ(test::mp_line(rig.draw(client), HALF, 250.0f), "Thehoststartsthematch");
 }
 
-}  // namespace
+}  // namespace page_online_lobby_test
 }  // namespace gw::ui

@@ -12,7 +12,7 @@
 #include "support/ui/menu_kit.hpp"
 
 namespace gw::ui {
-namespace {
+namespace page_rows_test {
 
 // Each mission's first level, and per tier 1..4 the label and the picture.
 struct MissionData {
@@ -153,5 +153,5 @@ TEST(PageRows, GadgetAndWeaponRowsShowWhatTheProfileEarned) {
     EXPECT_EQ(weapon_page_row(with_progress(one), 0).picture, 0x300014Fu);
 }
 
-}  // namespace
+}  // namespace page_rows_test
 }  // namespace gw::ui

@@ -13,7 +13,7 @@
 #include "support/ui/menu_kit.hpp"
 
 namespace gw::ui {
-namespace {
+namespace page_switch_test {
 
 constexpr std::string_view NO_REQUESTS = "stops; cues; music";
 constexpr std::string_view MUSIC_START = "stops 471 1136; cues 471/255 1136/255; music 0:0 1:471";
@@ -527,5 +527,5 @@ TEST(MenuApplyMatch, TheSetupPagesShowTheFinishedMatch) {
     EXPECT_EQ(m.mp_setup.duration, -1);
 }
 
-}  // namespace
+}  // namespace page_switch_test
 }  // namespace gw::ui

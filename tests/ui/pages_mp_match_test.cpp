@@ -21,7 +21,7 @@
 #include "ui/menu_aids.hpp"
 
 namespace gw::ui {
-namespace {
+namespace pages_mp_match_test {
 
 using test::DecodedItem;
 constexpr render::Rgba TEXT = menu_colour::TEXT, HIGHLIGHT = menu_colour::HIGHLIGHT, HALF = menu_colour::HALF;
@@ -330,5 +330,5 @@ TEST(MpMatchPages, TheOptionsPageIsAQuickListWithTheCursorRowMarked) {
     EXPECT_NEAR(first_half->x, 256.0f, 0.01f);
 }
 
-}  // namespace
+}  // namespace pages_mp_match_test
 }  // namespace gw::ui

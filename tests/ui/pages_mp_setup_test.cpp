@@ -20,7 +20,7 @@
 #include "ui/pages_options.hpp"
 
 namespace gw::ui {
-namespace {
+namespace pages_mp_setup_test {
 
 using test::DecodedItem;
 
@@ -369,5 +369,5 @@ TEST(MpSetupPage, TheFirstPanelShowsTheModesPictureAndChoice) {
     EXPECT_EQ(count_of(items, menu_colour::MARKER), 0u);
 }
 
-}  // namespace
+}  // namespace pages_mp_setup_test
 }  // namespace gw::ui

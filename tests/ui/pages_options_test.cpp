@@ -17,7 +17,7 @@
 #include "ui/menu_pieces.hpp"
 
 namespace gw::ui {
-namespace {
+namespace pages_options_test {
 
 using test::DecodedItem;
 
@@ -173,5 +173,5 @@ TEST(PagesOptions, TheControlsValuesMarkTheFocusedOne) {
     EXPECT_FALSE(marks[0].quad);
 }
 
-}  // namespace
+}  // namespace pages_options_test
 }  // namespace gw::ui

@@ -26,7 +26,7 @@
 #include "ui/row_labels.hpp"
 
 namespace gw::ui {
-namespace {
+namespace pages_records_test {
 
 using test::DecodedItem;
 
@@ -150,11 +150,11 @@ TEST(StatsPage, TheTableHasTheHeaderThenOneRowPerEntryWithTheIndentedLabelMovedI
     EXPECT_EQ(third->x, 60.0f);  // two blanks of 5 units
 }
 
-}  // namespace
+}  // namespace pages_records_test
 }  // namespace gw::ui
 
 namespace gw::ui {
-namespace {
+namespace pages_records_test {
 
 TEST(NamePage, TheMarkedKeyIsInTheTextColourAndBlankLabelsShowTheirCharacter) {
     const test::MenuDrawRig rig;
@@ -196,13 +196,13 @@ TEST(NamePage, TheMarkedKeyIsInTheTextColourAndBlankLabelsShowTheirCharacter) {
     EXPECT_EQ(name_key_of_code(999), std::nullopt);
 }
 
-}  // namespace
+}  // namespace pages_records_test
 }  // namespace gw::ui
 
 // The dossier's Records and Rewards pages and the controls page, drawn on a
 // kit font that also has digits, with the pictures they name in the table.
 namespace gw::ui {
-namespace {
+namespace pages_records_test {
 
 using test::DecodedItem;
 
@@ -467,5 +467,5 @@ TEST(DossierPages, EachDrawsItsTitlePanelsHelpAndLogo) {
     EXPECT_EQ(test::items_in(items, menu_colour::MARKER).size(), 2u);
 }
 
-}  // namespace
+}  // namespace pages_records_test
 }  // namespace gw::ui

@@ -19,7 +19,7 @@
 #include "ui/row_labels.hpp"
 
 namespace gw::ui {
-namespace {
+namespace pages_single_test {
 
 using test::DecodedItem;
 
@@ -169,5 +169,5 @@ TEST(PagesSingle, TheCodenameMenuOfTheDefaultProfileNamesItsLastRowApart) {
     EXPECT_EQ(carousel_label(CarouselList::Difficulty, test::menu_on(Page::Difficulty, 0), nullptr, 0, false), "");
 }
 
-}  // namespace
+}  // namespace pages_single_test
 }  // namespace gw::ui

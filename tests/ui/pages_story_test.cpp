@@ -16,7 +16,7 @@
 #include "ui/page_elements_draw.hpp"
 
 namespace gw::ui {
-namespace {
+namespace pages_story_test {
 
 using test::DecodedItem;
 
@@ -80,5 +80,5 @@ TEST(StoryPages, TheStoryPageWithoutItsFlagIsOneBlackFillOverTheScreen) {
     EXPECT_GT(rig.draw(Page::ParisEnum, menu, nullptr).size(), 2u);  // the band and the notice's panel
 }
 
-}  // namespace
+}  // namespace pages_story_test
 }  // namespace gw::ui

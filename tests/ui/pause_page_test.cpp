@@ -19,7 +19,7 @@
 #include "ui/menu_pieces.hpp"
 
 namespace gw::ui {
-namespace {
+namespace pause_page_test {
 
 using test::DecodedItem;
 
@@ -226,5 +226,5 @@ TEST(PausePageDraw, ScoreRowsReadTheStatisticsAgainstTheMissionTargets) {
         EXPECT_EQ(minutes_seconds(seconds), text);
 }
 
-}  // namespace
+}  // namespace pause_page_test
 }  // namespace gw::ui

@@ -9,7 +9,7 @@
 #include "ui/menu_tick.hpp"
 
 namespace gw::ui {
-namespace {
+namespace pause_pages_test {
 
 constexpr std::uint32_t MISSION_LEVEL = 0x07000009;
 
@@ -202,5 +202,5 @@ TEST(CheatMedal, EntriesChooseAMedal) {
     EXPECT_FALSE(menu_input(m, MenuAction::Down));
 }
 
-}  // namespace
+}  // namespace pause_pages_test
 }  // namespace gw::ui

@@ -6,7 +6,7 @@
 #include "ui/menu_pieces.hpp"
 
 namespace gw::ui {
-namespace {
+namespace player_label_test {
 
 TEST(MenuPlayerLabel, BlankOrTheWordPlayerShowsTheSlotNumber) {
     struct Row {
@@ -24,5 +24,5 @@ TEST(MenuPlayerLabel, BlankOrTheWordPlayerShowsTheSlotNumber) {
     }
 }
 
-}  // namespace
+}  // namespace player_label_test
 }  // namespace gw::ui

@@ -15,7 +15,7 @@
 #include "ui/menu_input.hpp"
 
 namespace gw::ui {
-namespace {
+namespace pointer_test {
 
 constexpr SoundCue MOVE{474, 7};
 constexpr SoundCue ACCEPT{474, 0};
@@ -253,5 +253,5 @@ TEST(TypedText, PortAndAddress) {
     EXPECT_FALSE(menu_join_commit(other));
 }
 
-}  // namespace
+}  // namespace pointer_test
 }  // namespace gw::ui

@@ -14,7 +14,7 @@
 #include "ui/menu_input.hpp"
 
 namespace gw::ui {
-namespace {
+namespace profiles_test {
 
 test::MemoryFolder& memory(MenuState& m) { return static_cast<test::MemoryFolder&>(*m.profile_folder); }
 
@@ -278,5 +278,5 @@ TEST(MenuMissionResults, ALevelOfNoMissionHasNoRating) {
     EXPECT_EQ(m.to_win_game, 1);
 }
 
-}  // namespace
+}  // namespace profiles_test
 }  // namespace gw::ui

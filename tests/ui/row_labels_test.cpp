@@ -17,7 +17,7 @@
 #include "support/ui/numbered_texts.hpp"
 
 namespace gw::ui {
-namespace {
+namespace row_labels_test {
 
 // Bank 0 ids 1..1500 read "text n"; bank 1 ids have no text.
 const TextTable& texts() {
@@ -281,5 +281,5 @@ TEST(TwoPartTitle, WritesTheFirstPartThenTheRestAndWrapsByTheMenusWrapper) {
     EXPECT_EQ(y2, 16.0f);
 }
 
-}  // namespace
+}  // namespace row_labels_test
 }  // namespace gw::ui
