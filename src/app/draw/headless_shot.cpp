@@ -645,20 +645,23 @@ constexpr std::uint32_t PARIS_STEPS = 16;
 constexpr std::uint8_t PARIS_BOX_SHOWN = 11;
 constexpr std::uint32_t FLOW_RUNS = 3;
 
-// An option's number: unsigned decimal with an optional "+", none when the
-// option, its value or the reading is missing.
-std::optional<std::uint32_t> option_number(const GameArgs& args, std::string_view option) {
-    const std::optional<std::string_view> text = args.value(option);
+// Unsigned decimal with an optional "+"; none when there is no text or it
+// does not read as one.
+std::optional<std::uint32_t> number_of(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
     const NumberResult<std::uint32_t> n = parse_u32(*text);
     return n ? std::optional<std::uint32_t>(*n) : std::nullopt;
 }
 
+// An option's number, none when the option, its value or the reading is missing.
+std::optional<std::uint32_t> option_number(const GameArgs& args, std::string_view option) {
+    return number_of(args.value(option));
+}
+
+// A test switch's number, the same way.
 std::optional<std::uint32_t> switch_number(const char* name) {
     const std::optional<std::string> text = switch_text(name);
-    if (!text) return std::nullopt;
-    const NumberResult<std::uint32_t> n = parse_u32(*text);
-    return n ? std::optional<std::uint32_t>(*n) : std::nullopt;
+    return text ? number_of(*text) : std::nullopt;
 }
 
 void prepare_screen_adjust(ui::MenuState& menu) {
