@@ -1,6 +1,6 @@
 #include "audio/audio_output.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <cmath>

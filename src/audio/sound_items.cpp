@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "audio/sound_log.hpp"
 #include "audio/sound_system.hpp"

@@ -9,7 +9,7 @@
 #include <limits>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "audio/sound_log.hpp"
 #include "audio/sound_system.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "audio/sound_log.hpp"
 #include "audio/sound_system.hpp"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <compare>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/diag.hpp"
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/buf.hpp"
 #include "core/checksum.hpp"

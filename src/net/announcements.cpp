@@ -3,7 +3,7 @@
 // lobby server for a short code, answers LAN searches, keeps its lobby
 // service listing fresh, and repeats the match start to the joined players
 // for the first two seconds.
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "net/local_address.hpp"
 #include "net/udp_session.hpp"

@@ -4,7 +4,7 @@
 // and the pruning that keeps every per-tick history to the last 512 ticks.
 #include <algorithm>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/diag.hpp"
 #include "core/switches.hpp"

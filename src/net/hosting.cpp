@@ -3,7 +3,7 @@
 // the settings, the seed and the go signal to every peer, the first input
 // delay from the round trips measured in the lobby, and the match start
 // message kept for repeating.
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "net/adaptive_delay.hpp"
 #include "net/udp_session.hpp"

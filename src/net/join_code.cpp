@@ -1,6 +1,6 @@
 #include "net/join_code.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/checksum.hpp"
 #include "core/text.hpp"

@@ -7,7 +7,7 @@
 // answers.
 #include <variant>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/diag.hpp"
 #include "net/join_code.hpp"

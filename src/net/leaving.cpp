@@ -2,7 +2,7 @@
 // the router's mapping released without waiting for either, and the session
 // parks on a loopback endpoint with its left flag set and nothing left to
 // announce or search.
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/diag.hpp"
 #include "net/reach_advice.hpp"

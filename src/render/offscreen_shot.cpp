@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/number_text.hpp"
 #include "core/png.hpp"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <tuple>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/switches.hpp"
 #include "render/vk/spirv.hpp"

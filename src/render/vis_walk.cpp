@@ -2,7 +2,7 @@
 // the near object cels it missed restored, down to one byte per node.
 #include <cstdio>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/profiler.hpp"
 #include "core/switches.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "game/objects/level_services.hpp"
 #include "game/script/script_queries.hpp"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "scene/render_lists.hpp"
 #include "scene/scene.hpp"

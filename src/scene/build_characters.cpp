@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "formats/exe/exe_tables.hpp"
 #include "formats/level/levelbin.hpp"

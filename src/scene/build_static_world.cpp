@@ -2,7 +2,7 @@
 // their plan, the marker points kept and the GW_COLL report printed.
 #include <cstdio>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/switches.hpp"
 #include "scene/scene_builder.hpp"

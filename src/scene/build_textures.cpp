@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ranges>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "scene/scene_builder.hpp"
 

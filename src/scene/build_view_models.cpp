@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "scene/character_parts.hpp"
 #include "scene/scene_builder.hpp"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <limits>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/switches.hpp"
 #include "scene/mp_body.hpp"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/profiler.hpp"
 #include "core/switches.hpp"

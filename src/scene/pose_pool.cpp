@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/number_text.hpp"
 #include "core/switches.hpp"

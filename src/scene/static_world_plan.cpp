@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/float_text.hpp"
 #include "core/text.hpp"

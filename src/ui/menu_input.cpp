@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "ui/name_entry.hpp"
 #include "ui/page_switch.hpp"

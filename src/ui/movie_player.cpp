@@ -1,6 +1,6 @@
 #include "ui/movie_player.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <bit>

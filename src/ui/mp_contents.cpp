@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "ui/lobby_state.hpp"
 #include "ui/menu_aids.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "ui/match_start.hpp"
 #include "ui/menu_input.hpp"

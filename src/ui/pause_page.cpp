@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "ui/menu_aids.hpp"
 #include "ui/menu_draw.hpp"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/app.hpp"
 #include "core/text.hpp"

@@ -1,6 +1,6 @@
 #include "app/draw/headless_shot.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <bit>

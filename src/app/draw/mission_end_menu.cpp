@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/app.hpp"
 #include "app/entry/settings_file.hpp"

@@ -1,6 +1,6 @@
 #include "app/draw/mp_harness.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <array>

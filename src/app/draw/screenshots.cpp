@@ -3,7 +3,7 @@
 #include <cmath>
 #include <system_error>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/draw/shot_hud.hpp"
 #include "app/entry/command_line.hpp"

@@ -1,6 +1,6 @@
 #include "app/entry/game_main.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <bit>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "app/entry/settings_file.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/entry/config_dir.hpp"
 

@@ -1,6 +1,6 @@
 #include "app/entry/startup_services.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/app.hpp"
 #include "app/entry/config_dir.hpp"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/draw/bench_frame.hpp"
 #include "app/frame/net_step.hpp"

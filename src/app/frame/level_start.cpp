@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/draw/palette_frames.hpp"
 #include "app/frame/front_end_movie_state.hpp"

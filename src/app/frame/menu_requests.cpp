@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/entry/config_dir.hpp"
 #include "app/entry/settings_file.hpp"

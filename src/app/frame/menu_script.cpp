@@ -5,7 +5,7 @@
 #include <ranges>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/app.hpp"
 #include "app/draw/screenshots.hpp"

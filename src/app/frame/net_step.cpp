@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/frame/tick_steps.hpp"
 #include "app/load/loader.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/draw/frame_requests.hpp"
 #include "app/frame/net_step.hpp"

@@ -1,6 +1,6 @@
 #include "app/launcher/game_watch.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <system_error>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "app/launcher/launcher.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <filesystem>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "app/launcher/launcher_app.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <type_traits>
 #include <utility>

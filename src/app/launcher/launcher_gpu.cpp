@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/launcher/canvas.hpp"
 #include "app/launcher/launcher_app.hpp"

@@ -1,6 +1,6 @@
 #include "app/launcher/launcher_settings.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <span>
 #include <system_error>

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/entry/config_dir.hpp"
 #include "app/launcher/canvas.hpp"

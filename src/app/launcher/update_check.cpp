@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/reports/build_info.hpp"
 #include "core/switches.hpp"

@@ -1,6 +1,6 @@
 #include "app/launcher/update_thread.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/launcher/update_install.hpp"
 #include "core/switches.hpp"

@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/load/arena_setup.hpp"
 #include "app/load/disc_files.hpp"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "game/mp/equipment.hpp"
 #include "game/player/inventory_setup.hpp"

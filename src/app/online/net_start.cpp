@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/entry/command_line.hpp"
 #include "app/entry/startup_services.hpp"

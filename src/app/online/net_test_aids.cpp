@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/entry/command_line.hpp"
 #include "app/load/loaded_level.hpp"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/frame/level_audio.hpp"
 #include "app/frame/level_start.hpp"

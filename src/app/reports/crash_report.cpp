@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/reports/issue_form.hpp"
 #include "app/reports/report_archive.hpp"

@@ -3,7 +3,7 @@
 #include <bit>
 #include <string>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/buf.hpp"
 #include "core/short_list.hpp"

@@ -1,6 +1,6 @@
 #include "app/reports/issue_form.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/diag.hpp"
 #include "core/switches.hpp"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "app/load/loaded_level.hpp"
 #include "app/reports/build_info.hpp"

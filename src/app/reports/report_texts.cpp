@@ -1,6 +1,6 @@
 #include "app/reports/report_texts.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "app/reports/reports.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 #include <fmt/ranges.h>
 
 namespace gw::app {

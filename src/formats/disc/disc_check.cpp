@@ -1,6 +1,6 @@
 #include "formats/disc/disc_check.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/buf.hpp"
 #include "core/sha1.hpp"

@@ -112,8 +112,8 @@ std::string sound_bank_path(std::string_view language, std::uint64_t bank, std::
 }  // namespace gw
 
 template <>
-struct fmt::formatter<gw::ReadError> : fmt::formatter<std::string_view> {
+struct fmt::formatter<gw::ReadError> : gw::TextFormatter {
     auto format(const gw::ReadError& e, fmt::format_context& ctx) const {
-        return fmt::formatter<std::string_view>::format(e.message(), ctx);
+        return fmt::format_to(ctx.out(), "{}", e.message());
     }
 };

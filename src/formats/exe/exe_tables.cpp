@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "formats/exe/ee.hpp"
 #include "formats/exe/executable.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "formats/exe/executable.hpp"
 #include "formats/exe/weapon.hpp"

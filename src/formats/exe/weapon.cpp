@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "formats/exe/ee.hpp"
 #include "formats/exe/executable.hpp"

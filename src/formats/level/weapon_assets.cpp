@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/diag.hpp"
 #include "core/error.hpp"

@@ -97,8 +97,8 @@ double pss_audio_seconds(std::uint64_t body_len, const AudioHeader& header);
 }  // namespace gw
 
 template <>
-struct fmt::formatter<gw::AudioHeader> : fmt::formatter<std::string_view> {
+struct fmt::formatter<gw::AudioHeader> : gw::TextFormatter {
     auto format(const gw::AudioHeader& h, fmt::format_context& ctx) const {
-        return fmt::formatter<std::string_view>::format(h.to_string(), ctx);
+        return fmt::format_to(ctx.out(), "{}", h.to_string());
     }
 };

@@ -1,6 +1,6 @@
 #include "formats/sound/vag.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 namespace gw {
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/diag.hpp"
 #include "core/switches.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/console_convert.hpp"
 #include "game/objects/inventory.hpp"

@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/float_lanes.hpp"
 #include "core/switches.hpp"

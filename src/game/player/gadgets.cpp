@@ -1,6 +1,6 @@
 #include "game/player/gadgets.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "game/tick/level_world.hpp"
 #include "game/tick/script_events_run.hpp"

@@ -1,6 +1,6 @@
 #include "game/player/hud_feed.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "game/player/match_link.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "formats/text/text_table.hpp"
 

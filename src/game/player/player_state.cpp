@@ -1,6 +1,6 @@
 #include "game/player/player_state.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // the standard error stream only while the switch is on.
 #pragma once
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <cstdio>
 #include <utility>

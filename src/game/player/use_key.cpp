@@ -1,6 +1,6 @@
 #include "game/player/use_key.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <cmath>

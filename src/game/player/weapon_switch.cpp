@@ -1,6 +1,6 @@
 #include "game/player/weapon_switch.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include <algorithm>
 #include <cstdio>

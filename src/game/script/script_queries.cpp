@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "game/script/script_player.hpp"
 #include "game/script/sphere_visit.hpp"

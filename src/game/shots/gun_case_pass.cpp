@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdio>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/buf.hpp"
 #include "core/host_libm.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/host_libm.hpp"
 #include "core/switches.hpp"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/buf.hpp"
 #include "core/host_libm.hpp"

@@ -1,6 +1,6 @@
 #include "game/tick/item_kind.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 namespace gw::ai {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "formats/exe/weapon.hpp"
 #include "game/objects/pickup_log.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "game/ai/placement_services.hpp"
 #include "game/tick/tick_collections.hpp"

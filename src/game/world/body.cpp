@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/host_libm.hpp"
 #include "core/switches.hpp"

@@ -14,7 +14,7 @@
 #include <xmmintrin.h>
 #endif
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 #include <fmt/ranges.h>
 
 #include "core/float_lanes.hpp"

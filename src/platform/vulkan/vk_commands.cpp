@@ -1,7 +1,7 @@
 // Command encoders and render passes of the Vulkan back-end.
 #include <cstring>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "platform/vulkan/vk_objects.hpp"
 

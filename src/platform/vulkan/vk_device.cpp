@@ -5,7 +5,7 @@
 #include <deque>
 #include <stdexcept>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "platform/vulkan/vk_objects.hpp"
 #include "platform/vulkan/vulkan_gpu.hpp"

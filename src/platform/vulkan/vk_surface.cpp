@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "platform/vulkan/vk_objects.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <bit>
 #include <cmath>
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/buf.hpp"
 #include "core/diag.hpp"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/console_convert.hpp"
 #include "core/switches.hpp"

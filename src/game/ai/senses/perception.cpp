@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <string>
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/diag.hpp"
 #include "core/switches.hpp"

@@ -1,6 +1,6 @@
 #include "game/ai/states/dispatch.hpp"
 
-#include <fmt/format.h>
+#include <fmt/core.h>
 
 #include "core/diag.hpp"
 #include "core/switches.hpp"
