@@ -136,10 +136,18 @@ inline std::uint32_t be32(const std::uint8_t* p) {
 namespace gw {
 
 // The base of the formatters of types printed as one text: it takes no format
-// spec, so it needs only fmt/core.h, which every source reaching this header
-// parses in a half of the time fmt/format.h takes.
+// spec and writes the text itself (fmt::format_to and the string formatter's
+// own output are defined in fmt/format.h), so it needs only fmt/core.h, which
+// every source reaching this header parses in half the time fmt/format.h takes.
 struct TextFormatter {
     constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
+    static fmt::format_context::iterator write(fmt::format_context& ctx, std::string_view text) {
+        auto out = ctx.out();
+        for (const char c : text) {
+            *out++ = c;
+        }
+        return out;
+    }
 };
 
 }  // namespace gw
@@ -147,6 +155,6 @@ struct TextFormatter {
 template <>
 struct fmt::formatter<gw::FormatError> : gw::TextFormatter {
     auto format(const gw::FormatError& e, fmt::format_context& ctx) const {
-        return fmt::format_to(ctx.out(), "{}", e.message());
+        return gw::TextFormatter::write(ctx, e.message());
     }
 };

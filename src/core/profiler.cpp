@@ -4,7 +4,7 @@
 #include <chrono>
 #include <compare>
 
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 #include "core/diag.hpp"
 

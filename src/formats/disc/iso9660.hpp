@@ -114,6 +114,6 @@ std::string sound_bank_path(std::string_view language, std::uint64_t bank, std::
 template <>
 struct fmt::formatter<gw::ReadError> : gw::TextFormatter {
     auto format(const gw::ReadError& e, fmt::format_context& ctx) const {
-        return fmt::format_to(ctx.out(), "{}", e.message());
+        return gw::TextFormatter::write(ctx, e.message());
     }
 };

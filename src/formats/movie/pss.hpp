@@ -99,6 +99,6 @@ double pss_audio_seconds(std::uint64_t body_len, const AudioHeader& header);
 template <>
 struct fmt::formatter<gw::AudioHeader> : gw::TextFormatter {
     auto format(const gw::AudioHeader& h, fmt::format_context& ctx) const {
-        return fmt::format_to(ctx.out(), "{}", h.to_string());
+        return gw::TextFormatter::write(ctx, h.to_string());
     }
 };
