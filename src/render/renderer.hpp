@@ -19,8 +19,11 @@
 #include "render/world_shader.hpp"
 #include "scene/batch_map.hpp"
 #include "scene/render_queries.hpp"
-#include "scene/scene.hpp"
 #include "scene/vis_steps.hpp"
+
+namespace gw::scene {
+struct Scene;
+}
 
 namespace gw::render {
 

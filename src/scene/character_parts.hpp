@@ -14,7 +14,6 @@
 #include "formats/level/level.hpp"
 #include "formats/model/skeleton.hpp"
 #include "formats/model/skin.hpp"
-#include "scene/scene.hpp"
 #include "scene/scene_builder.hpp"
 
 namespace gw::scene {

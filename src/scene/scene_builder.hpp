@@ -24,12 +24,17 @@
 #include "game/sim/build_tables.hpp"
 #include "game/sim/create.hpp"
 #include "game/sim/links.hpp"
-#include "game/sim/sim.hpp"
 #include "scene/batch_map.hpp"
 #include "scene/build.hpp"
 #include "scene/build_pickups.hpp"
-#include "scene/scene.hpp"
 #include "scene/zone_index.hpp"
+
+namespace gw::scene {
+struct Scene;
+}
+namespace gw::sim {
+struct Sim;
+}
 
 namespace gw::scene {
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/console_math.hpp"
-#include "scene/scene.hpp"
 
 namespace gw {
 class TextTable;

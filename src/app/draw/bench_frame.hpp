@@ -8,7 +8,10 @@
 
 #include "platform/gpu.hpp"
 #include "render/offscreen_shot.hpp"
-#include "scene/scene.hpp"
+
+namespace gw::scene {
+struct Scene;
+}
 
 namespace gw::app {
 

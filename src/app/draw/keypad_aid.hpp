@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "scene/scene.hpp"
+
+namespace gw::scene {
+struct Scene;
+}
 
 namespace gw::app {
 

@@ -17,8 +17,11 @@
 #include "render/collect.hpp"
 #include "render/renderer.hpp"
 #include "scene/frame_state.hpp"
-#include "scene/scene.hpp"
 #include "scene/skin_palette.hpp"
+
+namespace gw::scene {
+struct Scene;
+}
 
 namespace gw::app {
 

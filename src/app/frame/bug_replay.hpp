@@ -25,7 +25,10 @@
 #include "app/reports/report_archive.hpp"
 #include "core/error.hpp"
 #include "net/input_record.hpp"
-#include "scene/scene.hpp"
+
+namespace gw::scene {
+struct Scene;
+}
 
 namespace gw::app {
 

@@ -10,6 +10,7 @@
 
 #include <fmt/core.h>
 
+#include "app/app.hpp"
 #include "app/draw/palette_frames.hpp"
 #include "app/frame/front_end_movie_state.hpp"
 #include "app/frame/level_audio.hpp"

@@ -6,11 +6,12 @@
 
 #include <cstdint>
 
-#include "app/app.hpp"
 #include "app/load/load_records.hpp"
 #include "app/load/loaded_level.hpp"
 
 namespace gw::app {
+
+struct App;
 
 inline constexpr std::uint32_t FRONT_END_LEVEL = 0x07000048u;
 // A game level's loading screen stays up at least this many 60 Hz frames (five seconds).

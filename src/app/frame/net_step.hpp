@@ -16,7 +16,10 @@
 #include "game/objects/inventory.hpp"
 #include "game/sim/component_hashes.hpp"
 #include "net/input_record.hpp"
-#include "scene/scene.hpp"
+
+namespace gw::scene {
+struct Scene;
+}
 
 namespace gw::app {
 

@@ -11,6 +11,7 @@
 
 #include <fmt/core.h>
 
+#include "app/app.hpp"
 #include "app/draw/frame_requests.hpp"
 #include "app/frame/net_step.hpp"
 #include "app/reports/crash_report.hpp"

@@ -7,10 +7,11 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/app.hpp"
 #include "app/reports/replay.hpp"
 
 namespace gw::app {
+
+struct App;
 
 // Ticks that waited for a late peer since the last rate line.
 inline std::atomic<std::uint32_t> STALL_COUNT{0};

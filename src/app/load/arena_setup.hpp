@@ -12,7 +12,10 @@
 #include "app/load/loaded_level.hpp"
 #include "formats/level/level.hpp"
 #include "game/mp/match_start.hpp"
-#include "scene/scene.hpp"
+
+namespace gw::scene {
+struct Scene;
+}
 
 namespace gw::app {
 

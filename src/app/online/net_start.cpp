@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "app/app.hpp"
 #include "app/entry/command_line.hpp"
 #include "app/entry/startup_services.hpp"
 #include "app/online/net_settings.hpp"

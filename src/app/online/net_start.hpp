@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 
-#include "app/app.hpp"
 #include "game/mp/match_start.hpp"
 
 namespace gw::app {

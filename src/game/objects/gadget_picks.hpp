@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/console_math.hpp"
-#include "game/objects/drones.hpp"
 #include "game/objects/markers.hpp"
 #include "game/objects/use_objects.hpp"
 #include "game/world/geometry.hpp"

@@ -7,6 +7,7 @@
 #include "core/console_convert.hpp"
 #include "game/ai/senses/noise.hpp"
 #include "game/anim/anim_set.hpp"
+#include "game/tick/tick.hpp"
 #include "game/world/world.hpp"
 
 namespace gw::player {

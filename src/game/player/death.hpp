@@ -9,7 +9,10 @@
 
 #include "core/console_math.hpp"
 #include "game/ai/tick_refs.hpp"
-#include "game/tick/tick.hpp"
+
+namespace gw::ai {
+struct Drones;
+}
 
 namespace gw::player {
 

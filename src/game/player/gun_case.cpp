@@ -10,6 +10,7 @@
 #include "game/tick/level_world.hpp"
 #include "game/tick/script_events_run.hpp"
 #include "game/world/geometry.hpp"
+#include "game/world/world.hpp"
 
 namespace gw::script {
 

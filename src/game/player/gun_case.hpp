@@ -13,7 +13,10 @@
 #include "formats/level/records.hpp"
 #include "game/tick/tick.hpp"
 #include "game/shots/turret.hpp"
-#include "game/world/world.hpp"
+
+namespace gw::world {
+class World;
+}
 
 namespace gw::script {
 

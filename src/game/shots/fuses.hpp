@@ -8,7 +8,6 @@
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "game/shots/blasts.hpp"
-#include "game/objects/drones.hpp"
 
 namespace gw {
 struct WeaponTable;

@@ -9,7 +9,6 @@
 
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
-#include "game/objects/drones.hpp"
 
 namespace gw::ai {
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/console_math.hpp"
-#include "game/ai/guard_state.hpp"
 #include "game/mission/mission_statistics.hpp"
 #include "game/objects/event_objects.hpp"
 #include "game/script/script_object.hpp"
@@ -25,6 +24,8 @@
 #include "game/shots/turret.hpp"
 
 namespace gw::ai {
+
+struct GuardState;
 
 struct ShotState : GuardState {
     // Made, copied, moved and destroyed out of line: the record is large, and a

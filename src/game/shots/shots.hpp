@@ -11,9 +11,11 @@
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "game/shots/shot_tests.hpp"
-#include "game/objects/drones.hpp"
 #include "game/world/ray_cast.hpp"
 
+namespace gw::objects {
+struct Drones;
+}
 namespace gw {
 struct WeaponTable;
 }  // namespace gw

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "core/console_math.hpp"
-#include "game/sim/sim.hpp"
 
 namespace gw::sim {
+
+struct Sim;
 
 inline constexpr std::size_t COMPONENT_COUNT = 7;
 inline constexpr std::array<std::string_view, COMPONENT_COUNT> COMPONENT_NAMES{

@@ -21,7 +21,6 @@
 #include "game/objects/props.hpp"
 #include "game/player/player_state.hpp"
 #include "game/world/cel_graph.hpp"
-#include "game/world/world.hpp"
 
 namespace gw::sim {
 

@@ -11,6 +11,7 @@
 #include "core/switches.hpp"
 #include "game/mp/equipment.hpp"
 #include "game/player/weapon_switch.hpp"
+#include "game/sim/sim.hpp"
 
 namespace gw::sim {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "game/sim/sim.hpp"
-
 namespace gw::sim {
+
+struct Sim;
 
 // Returns the weapon the local player will draw; 0, changing nothing, when the
 // simulation has no match. With GW_MP_EQUIP_LOG or GW_LOBBY_DBG set (read at

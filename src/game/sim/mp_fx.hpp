@@ -12,7 +12,6 @@
 #include "core/console_math.hpp"
 #include "core/rng.hpp"
 #include "formats/exe/sfx.hpp"
-#include "game/ai/guard_state.hpp"
 #include "game/ai/tick_refs.hpp"
 #include "game/sim/sim.hpp"
 

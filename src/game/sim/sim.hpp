@@ -46,9 +46,12 @@
 #include "game/sim/tick_end_state.hpp"
 #include "game/sim/tick_upkeep.hpp"
 #include "game/sim/zone_records.hpp"
-#include "game/tick/tick.hpp"
 #include "game/world/body.hpp"
 #include "game/world/world.hpp"
+
+namespace gw::ai {
+struct Drones;
+}
 
 namespace gw::sim {
 

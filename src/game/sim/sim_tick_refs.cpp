@@ -2,6 +2,7 @@
 
 #include "game/mp/match_services.hpp"
 #include "game/player/death.hpp"
+#include "game/sim/sim.hpp"
 
 namespace gw::sim {
 

@@ -10,9 +10,10 @@
 #include "game/ai/tick_refs.hpp"
 #include "game/anim/anim_set.hpp"
 #include "game/shots/game_bullet_services.hpp"
-#include "game/sim/sim.hpp"
 
 namespace gw::sim {
+
+struct Sim;
 
 // The world, the weapon and guard tables, navigation, the character assets
 // (what every body query of a guard reads), the level tables, the level id

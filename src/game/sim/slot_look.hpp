@@ -8,9 +8,10 @@
 #include <optional>
 
 #include "game/anim/body_layers.hpp"
-#include "game/sim/sim.hpp"
 
 namespace gw::sim {
+
+struct Sim;
 
 // What a slot's layer stack is stepped with this tick: none without a match,
 // for the viewed slot, a slot above 15, an empty player slot, or a bot slot

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "game/sim/controller_record.hpp"
-#include "game/sim/sim.hpp"
 #include "game/sim/tick_input.hpp"
 #include "game/world/cel_graph.hpp"
 
 namespace gw::sim {
+
+struct Sim;
 
 // What the tick reads of the scene: its data only, never the scene itself.
 struct TickScene {

@@ -7,12 +7,15 @@
 #include <optional>
 #include <vector>
 
-#include "game/objects/drones.hpp"
 #include "game/script/events.hpp"
 #include "game/script/scene.hpp"
 #include "game/script/script_object.hpp"
-#include "game/script/script_player.hpp"
 
+namespace gw::script {
+
+struct ScriptPlayer;
+struct ScriptContext;
+}  // namespace gw::script
 namespace gw::script {
 
 // Flags of an instance.

@@ -1,6 +1,7 @@
 // The scripts head of the guard tick: the per-tick start of the level's script record.
 #include "game/tick/tick_passes.hpp"
 #include "game/tick/nis_scripts.hpp"
+#include "game/tick/tick.hpp"
 
 namespace gw::ai {
 

@@ -17,7 +17,6 @@
 #include "formats/model/anim.hpp"
 #include "game/shots/blasts.hpp"
 #include "game/ai/placement_services.hpp"
-#include "game/tick/tick.hpp"
 
 namespace gw::ai {
 

@@ -5,7 +5,6 @@
 // them, so a slot never opens the tick's own scopes.
 #pragma once
 
-#include "game/tick/tick.hpp"
 #include "game/ai/body/guard_anim.hpp"
 #include "game/ai/body/guard_collision.hpp"
 #include "game/ai/body/guard_events.hpp"
@@ -21,6 +20,8 @@
 #include "game/shots/thrown_pass.hpp"
 
 namespace gw::ai {
+
+struct Drones;
 
 // Before any scope: release on channel 53, alarm timer decay, position
 // snapshots, touched flags, idle-timer refills.
