@@ -12,7 +12,7 @@
 #include "support/platform/scripted_gamepad.hpp"
 
 namespace gw::app {
-namespace {
+namespace app_test {
 
 using platform::Key;
 
@@ -143,5 +143,5 @@ TEST(WindowLoop, IsMadeOncePerProcess) {
     }
 }
 
-}  // namespace
+}  // namespace app_test
 }  // namespace gw::app

@@ -18,7 +18,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace dev_actions_test {
 
 using test::ScriptedDevPanel;
 
@@ -265,5 +265,5 @@ TEST(SpotCommand, RebuildsARendererMadeForAnotherLevel) {
     EXPECT_EQ(app.gpu->renderer_level, app.level_id);
 }
 
-}  // namespace
+}  // namespace dev_actions_test
 }  // namespace gw::app

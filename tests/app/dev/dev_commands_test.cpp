@@ -9,7 +9,7 @@
 #include "support/exe/weapon_records.hpp"
 
 namespace gw::app {
-namespace {
+namespace dev_commands_test {
 
 constexpr std::size_t KIND_COUNT = 34;
 constexpr std::uint16_t MAX_ROUNDS = 100;
@@ -196,5 +196,5 @@ TEST(DevCommands, NumbersAndSkins) {
     EXPECT_EQ(npc_seed(0), (std::array<std::uint32_t, 2>{(0xDEADBEEFu * 0x9E3779B9u) ^ 0x06595ADBu, 0xFE27E307u}));
 }
 
-}  // namespace
+}  // namespace dev_commands_test
 }  // namespace gw::app

@@ -24,7 +24,7 @@
 #include "support/text/text_table_builder.hpp"
 
 namespace gw::app {
-namespace {
+namespace dev_http_test {
 
 using namespace std::chrono_literals;
 
@@ -354,5 +354,5 @@ TEST(DevStatusJson, AKitLevelsDocumentReadsBackAsJson) {
                                ids + "]\n" + first_weapon + npc_rows);
 }
 
-}  // namespace
+}  // namespace dev_http_test
 }  // namespace gw::app

@@ -19,7 +19,7 @@
 #include "support/render/draw_list_kit.hpp"
 
 namespace gw::app {
-namespace {
+namespace dev_overlay_test {
 
 using render::Rgba;
 
@@ -332,5 +332,5 @@ TEST(DevOverlay, TheFrameRateAndNothingWithoutTheHudFont) {
     EXPECT_TRUE(panel.handle_key(bare.app, 1.0f, {}).vertices.empty());
 }
 
-}  // namespace
+}  // namespace dev_overlay_test
 }  // namespace gw::app

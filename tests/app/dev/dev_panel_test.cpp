@@ -17,7 +17,7 @@
 #include "support/text/text_table_builder.hpp"
 
 namespace gw::app {
-namespace {
+namespace dev_panel_test {
 
 constexpr std::size_t AMMO_KINDS = 34;
 constexpr std::size_t TABLE_SIZE = 82;  // weapons 82 to 94 lie past its end
@@ -662,5 +662,5 @@ TEST(DevWeaponTest, AGadgetThatNeverReloadsTimesOut) {
               "test weapon 0x4a: draw ok, 0 shot ticks, reload did not start (clip full or gadget?) (timed out)");
 }
 
-}  // namespace
+}  // namespace dev_panel_test
 }  // namespace gw::app

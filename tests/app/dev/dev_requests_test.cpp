@@ -14,7 +14,7 @@
 #include "support/app/app_kit.hpp"
 
 namespace gw::app {
-namespace {
+namespace dev_requests_test {
 
 TEST(DevRequestsFps, FirstFrameSetsLaterFramesBlendAndNoTimeChangesNothing) {
     struct Case {
@@ -302,5 +302,5 @@ TEST(DevRequestsStatus, RefreshesEveryThirtyFramesOrWhenCommandsRunOrTheLevelCha
     }
 }
 
-}  // namespace
+}  // namespace dev_requests_test
 }  // namespace gw::app

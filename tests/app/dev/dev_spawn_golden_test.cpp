@@ -14,7 +14,7 @@
 #include "support/scene/level_scene_kit.hpp"
 
 namespace gw::test {
-namespace {
+namespace dev_spawn_golden_test {
 
 constexpr int GOLDEN_FRAMES = 300;
 constexpr std::uint64_t SPAWNED_STEPPED = 0x198dff11a5242d36;
@@ -47,5 +47,5 @@ TEST(DevSpawn, AmbushGuardStepsWithTheLevelGolden) {
     EXPECT_EQ(value, SPAWNED_STEPPED) << "spawned hash " << fmt::format("{:#018x}", value);
 }
 
-}  // namespace
+}  // namespace dev_spawn_golden_test
 }  // namespace gw::test

@@ -12,7 +12,7 @@
 #include "support/platform/fake_window.hpp"
 
 namespace gw::app {
-namespace {
+namespace dev_window_gpu_test {
 
 struct GpuRig {
     test::FakeGpu fake{test::fake_script(
@@ -215,5 +215,5 @@ TEST(DevWindowCreate, ResumingInDeveloperModeOpensItOnPage1) {
     EXPECT_TRUE(rig.app.dev_window->window().redraw_requested());
 }
 
-}  // namespace
+}  // namespace dev_window_gpu_test
 }  // namespace gw::app

@@ -14,7 +14,7 @@
 #include "support/render/draw_list_kit.hpp"
 
 namespace gw::app {
-namespace {
+namespace dev_window_list_test {
 
 using platform::Key;
 using namespace std::chrono_literals;
@@ -415,5 +415,5 @@ TEST(DevWindowFrame, DrawsTheActiveTabsAccentAndTheSelectedRow) {
     EXPECT_EQ(with_status.vertices.size(), q.vertices.size() + 6);
 }
 
-}  // namespace
+}  // namespace dev_window_list_test
 }  // namespace gw::app

@@ -23,7 +23,7 @@
 #include "support/x11/x11_windows.hpp"
 
 namespace gw::app {
-namespace {
+namespace dev_window_x11_test {
 
 // Polls until the condition holds or 20 seconds have passed.
 bool eventually(const std::function<bool()>& condition) {
@@ -114,5 +114,5 @@ TEST(DevWindowX11, OpensBesideTheGameHidesOnCloseAndComesBackOnF2) {
     EXPECT_FALSE(test::holds(run.out + run.err, "GPU error:")) << run.err;
 }
 
-}  // namespace
+}  // namespace dev_window_x11_test
 }  // namespace gw::app

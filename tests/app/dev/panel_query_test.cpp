@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace gw::app {
-namespace {
+namespace panel_query_test {
 
 TEST(PanelQuery, Pairs) {
     struct Row {
@@ -39,5 +39,5 @@ TEST(PanelQuery, FirstValueOfAKey) {
     EXPECT_EQ(parse_panel_query("a&b&c").capacity(), 4u);
 }
 
-}  // namespace
+}  // namespace panel_query_test
 }  // namespace gw::app

@@ -19,7 +19,7 @@
 #include "support/scene/scenario_kit.hpp"
 
 namespace gw::app {
-namespace {
+namespace scenarios_test {
 
 namespace sk = test::scenario;
 
@@ -490,5 +490,5 @@ TEST(Scenarios, DropNoPickupWithoutTheLevelsItemTable) {
     EXPECT_EQ(scene.sim->drones.pickups.size(), before);
 }
 
-}  // namespace
+}  // namespace scenarios_test
 }  // namespace gw::app

@@ -11,7 +11,7 @@
 #include "support/app/slot_tag_kit.hpp"
 
 namespace gw::app {
-namespace {
+namespace slot_tags_test {
 
 using test::SlotTagList;
 
@@ -131,5 +131,5 @@ TEST(SlotTags, TheTwinWithoutABaseLooksUpTags16And21) {
     }
 }
 
-}  // namespace
+}  // namespace slot_tags_test
 }  // namespace gw::app

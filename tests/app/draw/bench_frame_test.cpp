@@ -16,7 +16,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace bench_frame_test {
 
 TEST(BenchFrame, TheCameraIsThePlayersEyeElseTheStartElseAnOverview) {
     scene::Scene scene;
@@ -73,5 +73,5 @@ TEST(BenchFrame, ASceneWithoutASimIsSeenFromAboveItsBoxLookingDown) {
     EXPECT_EQ(pixel(640, level_row), (std::array<int, 4>{byte(0.05), byte(0.06), byte(0.08), 255}));
 }
 
-}  // namespace
+}  // namespace bench_frame_test
 }  // namespace gw::app

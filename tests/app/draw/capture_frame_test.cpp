@@ -13,7 +13,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace capture_frame_test {
 
 ui::MoviePlayer player(bool looping) {
     ui::MoviePlayer p;
@@ -137,5 +137,5 @@ TEST_F(CaptureRig, LeavesThePictureOutWhileABriefingIsDecodedAhead) {
     EXPECT_NE(at(rgba, 0, 360), (std::array<int, 3>{0, 0, 0}));  // no black band
 }
 
-}  // namespace
+}  // namespace capture_frame_test
 }  // namespace gw::app

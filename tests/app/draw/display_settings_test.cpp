@@ -5,7 +5,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace display_settings_test {
 
 constexpr DisplaySettings WINDOWED{};
 constexpr DisplaySettings FULL{false, 0, 0, true};
@@ -61,5 +61,5 @@ TEST(DisplaySettingsFile, AMissingUnreadableOrNonTextFileIsTheDefault) {
     EXPECT_EQ(load_display_settings(bad), WINDOWED);
 }
 
-}  // namespace
+}  // namespace display_settings_test
 }  // namespace gw::app

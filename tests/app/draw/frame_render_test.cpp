@@ -26,7 +26,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace frame_render_test {
 
 using gpu::AcquireError;
 
@@ -329,5 +329,5 @@ TEST(FrameTick, ClampsAndTruncatesTheClock) {
     for (const auto& [clock, tick] : cases) EXPECT_EQ(frame_tick(clock), tick) << clock;
 }
 
-}  // namespace
+}  // namespace frame_render_test
 }  // namespace gw::app

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace gw::app {
-namespace {
+namespace frame_timing_test {
 
 using namespace std::chrono_literals;
 using std::chrono::nanoseconds;
@@ -253,5 +253,5 @@ TEST(FpsWriter, AFullStandardErrorPipeDoesNotHoldUpTheFrame) {
     ::close(fds[1]);
 }
 
-}  // namespace
+}  // namespace frame_timing_test
 }  // namespace gw::app

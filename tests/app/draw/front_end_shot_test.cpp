@@ -21,7 +21,7 @@
 #include "ui/page_switch.hpp"
 
 namespace gw::app {
-namespace {
+namespace front_end_shot_test {
 
 PreparedFrontEnd prepared(std::vector<std::string> options, const LoadedLevel* level = nullptr) {
     options.insert(options.begin(), "gw");
@@ -354,5 +354,5 @@ TEST(FrontEndShot, AMissingMovieLeavesTheDarkPlateAndThePageIsDrawnStill) {
     }
 }
 
-}  // namespace
+}  // namespace front_end_shot_test
 }  // namespace gw::app

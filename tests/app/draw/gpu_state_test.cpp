@@ -12,7 +12,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace gpu_state_test {
 
 using gpu::PresentMode;
 using gpu::TextureFormat;
@@ -225,5 +225,5 @@ TEST(GpuStateStartDeathTest, EachFailureStopsTheProgramWithItsText) {
                 "^surface config\n$");
 }
 
-}  // namespace
+}  // namespace gpu_state_test
 }  // namespace gw::app

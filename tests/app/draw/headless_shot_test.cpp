@@ -16,7 +16,7 @@
 #include "support/scoped_variable.hpp"
 
 namespace gw::app {
-namespace {
+namespace headless_shot_test {
 
 render::Woman plain_woman() {
     std::vector<std::array<std::uint8_t, 4>> palette(4, {0, 0, 0, 0});
@@ -395,5 +395,5 @@ TEST(HeadlessShot, TheHudProbeNamesItsKeysAndTheUnknownOnes) {
     EXPECT_EQ(hud_probe_lines(s, keys), "[hud] health 75\n[hud] weapon 0x02\nGW_HUD_PROBE: unknown key speed\n");
 }
 
-}  // namespace
+}  // namespace headless_shot_test
 }  // namespace gw::app

@@ -12,7 +12,7 @@
 #include "ui/mp_hud_draw.hpp"
 
 namespace gw::app {
-namespace {
+namespace hud_inputs_test {
 
 TEST(HudInputs, ReadTheLocalPlayerAndTheHudFeed) {
     scene::Scene scene;
@@ -105,5 +105,5 @@ TEST(HudInputs, AMatchReadsItsScoreboardAndWhereTheTagsHang) {
     EXPECT_FALSE(m.tag_points[5]);  // beyond the match's three slots
 }
 
-}  // namespace
+}  // namespace hud_inputs_test
 }  // namespace gw::app

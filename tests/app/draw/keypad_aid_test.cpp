@@ -18,7 +18,7 @@
 #include "support/game/tick/tick_kit.hpp"
 
 namespace gw::app {
-namespace {
+namespace keypad_aid_test {
 
 // Counts the scene's ticks: the sound system is handed every one.
 class TickCounter : public scene::GameAudio {
@@ -164,5 +164,5 @@ TEST(KeypadAid, EveryButtonReachesEveryOtherAlongTheSimulationsOwnCursorSteps) {
     EXPECT_EQ(keypad_cursor_path(10, 0), std::nullopt);
 }
 
-}  // namespace
+}  // namespace keypad_aid_test
 }  // namespace gw::app

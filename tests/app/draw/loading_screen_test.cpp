@@ -22,7 +22,7 @@
 #include "ui/loading_overlay.hpp"
 
 namespace gw::app {
-namespace {
+namespace loading_screen_test {
 
 using test::TextureSurface;
 
@@ -173,5 +173,5 @@ TEST_F(LoadingScreenFrame, SkippedWhenMinimisedOrRefusedAndBlackWithoutPicture) 
     }
 }
 
-}  // namespace
+}  // namespace loading_screen_test
 }  // namespace gw::app

@@ -19,7 +19,7 @@
 #include "ui/profiles.hpp"
 
 namespace gw::app {
-namespace {
+namespace mission_end_menu_test {
 
 TEST(MissionStatistics, Percentage) {
     struct Row {
@@ -245,5 +245,5 @@ TEST(MissionEndMenu, NothingOnTheTitleLevelOrWithoutALevel) {
     }
 }
 
-}  // namespace
+}  // namespace mission_end_menu_test
 }  // namespace gw::app

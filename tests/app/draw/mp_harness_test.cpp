@@ -19,7 +19,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace mp_harness_test {
 
 TEST(MpHarness, TheDriveScriptReadsItsSegmentsAndNamesWhatItCannotRead) {
     struct Row {
@@ -272,5 +272,5 @@ TEST(MpHarness, AShotTickWritesItsPictureAndLineAndABodilessSlotWritesNeither) {
     EXPECT_FALSE(std::filesystem::exists(base + "2_t0002.png"));
 }
 
-}  // namespace
+}  // namespace mp_harness_test
 }  // namespace gw::app

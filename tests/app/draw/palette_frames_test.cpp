@@ -16,7 +16,7 @@
 #include "support/scene/shot_kit.hpp"
 
 namespace gw::app {
-namespace {
+namespace palette_frames_test {
 
 using test::row_at;
 using ScriptedPalette = test::ScriptedPaletteQueries;
@@ -305,11 +305,11 @@ TEST(ScenePaletteQueriesGuards, ParkTheCarriedRowsOfGuardsInAnUnseenCelForOneFra
     EXPECT_EQ(sink.uploads.back(), current);
 }
 
-}  // namespace
+}  // namespace palette_frames_test
 }  // namespace gw::app
 
 namespace gw::app {
-namespace {
+namespace palette_frames_test {
 
 // The held weapon's view model on a running level: its character rows and
 // the rows of what sits on its bones, only while the player's own eyes give
@@ -429,5 +429,5 @@ TEST(CameraSpaceInstances, AreTheFreeObjectsThirtyTwoToThirtyFour) {
     EXPECT_EQ(queries.camera_space_instances(), want);
 }
 
-}  // namespace
+}  // namespace palette_frames_test
 }  // namespace gw::app

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace gw::app {
-namespace {
+namespace pause_list_test {
 
 TEST(PauseList, ItemsSkipTheAbsentAndMarkKindFourDone) {
     const std::map<std::uint32_t, ProgressItem> record{
@@ -26,5 +26,5 @@ TEST(PauseList, ItemsSkipTheAbsentAndMarkKindFourDone) {
     EXPECT_EQ(pause_list_items([](std::uint32_t) { return std::optional<ProgressItem>{}; }, 9).capacity(), 0u);
 }
 
-}  // namespace
+}  // namespace pause_list_test
 }  // namespace gw::app

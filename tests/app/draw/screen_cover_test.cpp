@@ -18,7 +18,7 @@
 #include "support/render/draw_list_kit.hpp"
 
 namespace gw::app {
-namespace {
+namespace screen_cover_test {
 
 using test::MARK_DEV;
 using test::MARK_FPS;
@@ -282,5 +282,5 @@ TEST(PauseStats, RoundsThePercentageAndDividesTheTime) {
     }
 }
 
-}  // namespace
+}  // namespace screen_cover_test
 }  // namespace gw::app

@@ -19,7 +19,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace screenshots_test {
 
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -216,5 +216,5 @@ TEST_F(SaveScreenshot, DrawsARunningLevelAgainAndPlacesThePlayerInTheNote) {
     EXPECT_EQ(next_screenshot_number(shots, 0x07000048), 2u);
 }
 
-}  // namespace
+}  // namespace screenshots_test
 }  // namespace gw::app

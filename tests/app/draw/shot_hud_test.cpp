@@ -15,7 +15,7 @@
 #include "ui/hud_frame.hpp"
 
 namespace gw::app {
-namespace {
+namespace shot_hud_test {
 
 render::DrawFrame2d list_of(std::size_t vertices) {
     render::DrawFrame2d list;
@@ -111,5 +111,5 @@ TEST(SceneHudItems, DrawTheCaptionsOverTheOverlayOnlyWhileACameraRuns) {
     EXPECT_EQ(test::glyph_text(items, TEXT_SHEET_KEY, test::kit_font_sheet(render::HUD_TEXT_SHEET).width), "GoGo");
 }
 
-}  // namespace
+}  // namespace shot_hud_test
 }  // namespace gw::app

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace gw::app {
-namespace {
+namespace window_tables_test {
 
 using platform::Key;
 
@@ -78,5 +78,5 @@ TEST(MonitorSize, TheWholeRectangleOrNothing) {
     EXPECT_EQ(monitor_size(std::nullopt), std::pair(0u, 0u));
 }
 
-}  // namespace
+}  // namespace window_tables_test
 }  // namespace gw::app

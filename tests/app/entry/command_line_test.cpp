@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace gw::app {
-namespace {
+namespace command_line_test {
 
 // The process's arguments: a program path, then the given ones.
 GameArgs game_args(std::vector<std::string> given) {
@@ -313,5 +313,5 @@ TEST(GameCommandLine, GiveTakesAnyWordAsItsListAndWeaponIdsAreDecimalOrHex) {
     EXPECT_EQ(parse_weapon_id("1f").error().kind, NumberError::Kind::InvalidDigit);
 }
 
-}  // namespace
+}  // namespace command_line_test
 }  // namespace gw::app

@@ -10,7 +10,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace config_dir_test {
 
 TEST(EnsureConfigDir, CreatesTheFolderWithItsParentsOrAnswersTheCurrentOne) {
     test::TempDir dir;
@@ -42,5 +42,5 @@ TEST(ReadConfigText, OnlyWholeUtf8TextIsRead) {
     EXPECT_EQ(read_config_text(dir.write_text("huge", std::string((1 << 20) + 1, 'a'))), std::nullopt);
 }
 
-}  // namespace
+}  // namespace config_dir_test
 }  // namespace gw::app

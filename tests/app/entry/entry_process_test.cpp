@@ -11,7 +11,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace entry_process_test {
 
 struct ProgramRun {
     int status = -1;
@@ -99,5 +99,5 @@ TEST(ProcessEntry, ArenaClearsTheDemoLevelAtStartUp) {
     EXPECT_EQ(plain.err.find("[arena]"), std::string::npos) << plain.err;  // developer mode only
 }
 
-}  // namespace
+}  // namespace entry_process_test
 }  // namespace gw::app

@@ -20,7 +20,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace game_main_test {
 
 // Records every service call by name, and the steps as "#n".
 struct FakeStartup {
@@ -614,5 +614,5 @@ TEST(GameMain, PlayerAtPlacesTheBodyOfALevelWithASimulation) {
     }
 }
 
-}  // namespace
+}  // namespace game_main_test
 }  // namespace gw::app

@@ -28,7 +28,7 @@
 #include "ui/loading_overlay.hpp"
 
 namespace gw::app {
-namespace {
+namespace game_process_test {
 
 using test::GameRun;
 using test::GPU_RUN;
@@ -365,5 +365,5 @@ TEST(GameProcess, TheMovieProbeWritesThePictureItNames) {
     EXPECT_EQ(written->rgba, mpeg2_frame_to_rgba((*pictures)[12]));
 }
 
-}  // namespace
+}  // namespace game_process_test
 }  // namespace gw::app

@@ -24,7 +24,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace game_sound_test {
 
 // What the disk driver is opened with: SDL's default device takes the
 // game's ask of 48000 stereo float frames a second.
@@ -180,5 +180,5 @@ TEST(GameSound, WithGwSilentTheGameRunsWithoutADevice) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-}  // namespace
+}  // namespace game_sound_test
 }  // namespace gw::app

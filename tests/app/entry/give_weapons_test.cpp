@@ -10,7 +10,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace give_weapons_test {
 
 // The demo level as the start-up loads it; the weapons in `models` have their
 // first-person models in the level.
@@ -72,5 +72,5 @@ TEST(GiveWeapons, ANewWeaponGetsItsClipAndThreeClipsOfSpareRounds) {
     EXPECT_EQ(loadout_snapshot(level)->held_weapon, 5);
 }
 
-}  // namespace
+}  // namespace give_weapons_test
 }  // namespace gw::app

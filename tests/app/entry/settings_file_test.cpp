@@ -23,7 +23,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace settings_file_test {
 
 // A private configuration folder and temporary folder for the test.
 struct PrivateFolders {
@@ -178,5 +178,5 @@ TEST(SaveSettings, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
-}  // namespace
+}  // namespace settings_file_test
 }  // namespace gw::app

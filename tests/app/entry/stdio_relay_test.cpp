@@ -12,7 +12,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace stdio_relay_test {
 
 std::string text_of(const std::filesystem::path& path) {
     const std::vector<std::uint8_t> bytes = test::read_bytes(path);
@@ -90,5 +90,5 @@ TEST(StdioRelay, TheGamesEndingDeliversItsLastOutputToASlowReader) {
         ASSERT_EQ(static_cast<std::uint8_t>(got[i]), static_cast<std::uint8_t>(i * 7 + i / 4096)) << "byte " << i;
 }
 
-}  // namespace
+}  // namespace stdio_relay_test
 }  // namespace gw::app

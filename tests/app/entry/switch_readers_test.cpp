@@ -14,7 +14,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace switch_readers_test {
 
 // The report's "name value" lines; `shell_env` is put before the program on a shell line.
 std::map<std::string, std::string> report(const std::string& shell_env, const std::string& prefix = "",
@@ -112,5 +112,5 @@ TEST(SwitchReaders, ChangingAVariableAfterTheFirstReadChangesNothing) {
     EXPECT_NE(out.find("max_ticks 3\n"), std::string::npos) << out;
 }
 
-}  // namespace
+}  // namespace switch_readers_test
 }  // namespace gw::app

@@ -20,7 +20,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace bug_replay_program_test {
 
 // The rest of the line after `key` in `text`, or "(missing)".
 std::string line_after(const std::string& text, std::string_view key) {
@@ -129,5 +129,5 @@ TEST_F(BugReplayWindow, ACrashReportReplaysTheRecordingToTheTickOfTheFailure) {
         << replayed.out;
 }
 
-}  // namespace
+}  // namespace bug_replay_program_test
 }  // namespace gw::app

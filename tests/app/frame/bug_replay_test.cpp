@@ -32,7 +32,7 @@
 #include "support/zip_tools.hpp"
 
 namespace gw::app {
-namespace {
+namespace bug_replay_test {
 namespace bug_replay_kit {
 
 namespace demo = test::demo;
@@ -369,5 +369,5 @@ TEST(BugReplay, ADesyncReportNamesTheFirstTickAndComponentThatLeaveItsHistory) {
 }
 
 }  // namespace bug_replay_kit
-}  // namespace
+}  // namespace bug_replay_test
 }  // namespace gw::app

@@ -19,7 +19,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace frame_tail_test {
 
 constexpr float PI = 3.14159265358979f;
 
@@ -384,11 +384,11 @@ TEST(FrameTail, APointerReleaseRequestFreesTheCursor) {
     EXPECT_FALSE(k.app().input.left_button_held || k.app().input.right_button_held || k.app().input.release_pointer);
 }
 
-}  // namespace
+}  // namespace frame_tail_test
 }  // namespace gw::app
 
 namespace gw::app {
-namespace {
+namespace frame_tail_test {
 
 TEST(Debriefing, AMatchOverSeenOnFourTicksRaisesOneDebriefing) {
     test::TempDir dir;
@@ -444,11 +444,11 @@ TEST(Debriefing, AMatchOverSeenOnFourTicksRaisesOneDebriefing) {
     EXPECT_TRUE(kit.app.front_end.has_value());
 }
 
-}  // namespace
+}  // namespace frame_tail_test
 }  // namespace gw::app
 
 namespace gw::app {
-namespace {
+namespace frame_tail_test {
 
 TEST(Debriefing, ALobbyMatchWithPeersWaitsForThemWithTheBoardHash) {
     struct Row {
@@ -529,11 +529,11 @@ TEST(FrameTail, TheNetworkSendRunsAtTheSessionsMillisecondClockUnlessClosingOrLe
     EXPECT_EQ(script->exchanged, (std::vector<std::uint64_t>{2500}));
 }
 
-}  // namespace
+}  // namespace frame_tail_test
 }  // namespace gw::app
 
 namespace gw::app {
-namespace {
+namespace frame_tail_test {
 
 TEST(FrontEndTick, TheFlowsLevelRequestIsTakenOnceAndNeverTwice) {
     struct Row {
@@ -565,5 +565,5 @@ TEST(FrontEndTick, TheFlowsLevelRequestIsTakenOnceAndNeverTwice) {
     }
 }
 
-}  // namespace
+}  // namespace frame_tail_test
 }  // namespace gw::app

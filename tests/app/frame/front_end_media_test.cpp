@@ -25,7 +25,7 @@
 #include "support/ui/scripted_movie_service.hpp"
 
 namespace gw::app {
-namespace {
+namespace front_end_media_test {
 
 constexpr std::uint32_t MAIN_BACKDROP = 0x07330048;
 constexpr std::uint32_t SECOND_BACKDROP = 0x07350048;
@@ -611,5 +611,5 @@ TEST(SoundSteps, PerBranch) {
     }
 }
 
-}  // namespace
+}  // namespace front_end_media_test
 }  // namespace gw::app

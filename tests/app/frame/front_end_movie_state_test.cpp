@@ -16,7 +16,7 @@
 #include "support/ui/scripted_movie_service.hpp"
 
 namespace gw::app {
-namespace {
+namespace front_end_movie_state_test {
 
 using test::ScriptedMovieService;
 using Start = ScriptedMovieService::Start;
@@ -235,5 +235,5 @@ TEST(MovieState, VolumeRow) {
     }
 }
 
-}  // namespace
+}  // namespace front_end_movie_state_test
 }  // namespace gw::app

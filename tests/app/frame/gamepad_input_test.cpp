@@ -18,7 +18,7 @@
 #include "support/platform/scripted_gamepad.hpp"
 
 namespace gw::app {
-namespace {
+namespace gamepad_input_test {
 
 using platform::PadAxis;
 using platform::PadButton;
@@ -335,5 +335,5 @@ TEST(GamepadMerge, WithoutAConnectedPadNothingChanges) {
     EXPECT_EQ(after, sim::TickInput{});
 }
 
-}  // namespace
+}  // namespace gamepad_input_test
 }  // namespace gw::app

@@ -17,7 +17,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace gamepad_walk_test {
 
 namespace demo = test::demo;
 constexpr int TICKS = 60;
@@ -94,5 +94,5 @@ TEST_F(GamepadWalk, NoPadConnectedLeavesTheKeyboardsInput) {
     EXPECT_EQ(with.input.analog[1], 1.0f);
 }
 
-}  // namespace
+}  // namespace gamepad_walk_test
 }  // namespace gw::app

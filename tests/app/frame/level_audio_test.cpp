@@ -28,7 +28,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace level_audio_test {
 
 // A scene with a simulation, the player standing at `at`, and a silent sound system.
 scene::Scene scene_with_player(Vec3 at) {
@@ -468,5 +468,5 @@ TEST(StartLevelAudio, TheDemoLevelSoundsOncePerTickAtThePlayer) {
     EXPECT_EQ(audio->sound_system->clock, 8 * 17);
 }
 
-}  // namespace
+}  // namespace level_audio_test
 }  // namespace gw::app

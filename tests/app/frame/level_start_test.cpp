@@ -35,7 +35,7 @@
 #include "support/scoped_variable.hpp"
 
 namespace gw::app {
-namespace {
+namespace level_start_test {
 
 using test::AppKit;
 using test::FakeLoadWorker;
@@ -652,11 +652,11 @@ TEST(LoadingScreen, FrontEndBackdropReadsNothing) {
     EXPECT_TRUE(kit.app.loading_pictures->empty());
 }
 
-}  // namespace
+}  // namespace level_start_test
 }  // namespace gw::app
 
 namespace gw::app {
-namespace {
+namespace level_start_test {
 
 // The first weapon of the table whose models the level lacks.
 std::optional<std::uint8_t> weapon_not_on(const sim::Sim& sim) {
@@ -799,5 +799,5 @@ TEST(LevelStart, RealWorkerLoadsWhileTheWindowSteps) {
     EXPECT_EQ(kit.app.scene->scene_text, "07000048.bin");
 }
 
-}  // namespace
+}  // namespace level_start_test
 }  // namespace gw::app

@@ -28,7 +28,7 @@
 #include "ui/page_switch.hpp"
 
 namespace gw::app {
-namespace {
+namespace menu_requests_test {
 
 using test::AppKit;
 using test::FakeWindow;
@@ -529,5 +529,5 @@ TEST(PointerCapture, WithoutAWindowOnlyTheFieldsChange) {
     EXPECT_FALSE(k.app.input.mouse_captured);
 }
 
-}  // namespace
+}  // namespace menu_requests_test
 }  // namespace gw::app

@@ -19,7 +19,7 @@
 #include "support/ui/numbered_texts.hpp"
 
 namespace gw::app {
-namespace {
+namespace menu_script_test {
 
 using namespace std::chrono_literals;
 using test::AppKit;
@@ -345,5 +345,5 @@ TEST(GamepadMenu, OneInputPerFrameFromNewPresses) {
     EXPECT_EQ(k.kit.app.front_end->cursor, 5u);
 }
 
-}  // namespace
+}  // namespace menu_script_test
 }  // namespace gw::app

@@ -28,7 +28,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace net_step_test {
 
 namespace demo = test::demo;
 
@@ -222,5 +222,5 @@ TEST(OwnedWeaponList, TheHeldWeaponsInNumberOrderAndNothingForNone) {
     EXPECT_EQ(mp::MpState::owned_weapon_at(set, 3), std::nullopt);
 }
 
-}  // namespace
+}  // namespace net_step_test
 }  // namespace gw::app

@@ -15,7 +15,7 @@
 #include "ui/menu_state.hpp"
 
 namespace gw::app {
-namespace {
+namespace quick_match_test {
 
 TEST(QuickMatch, TheDemoDiscsFrontEndAsksForTheFirstArenaWithThreeBots) {
     test::TempDir dir;
@@ -55,5 +55,5 @@ TEST(QuickMatch, TheDemoDiscsFrontEndAsksForTheFirstArenaWithThreeBots) {
     EXPECT_FALSE(k.app.scene.has_value());
 }
 
-}  // namespace
+}  // namespace quick_match_test
 }  // namespace gw::app

@@ -5,7 +5,7 @@
 #include <chrono>
 
 namespace gw::app {
-namespace {
+namespace script_clock_test {
 
 using std::chrono::nanoseconds;
 
@@ -27,5 +27,5 @@ TEST(ScriptClock, TheProcessClockStartsOnFirstUseAndStaysOne) {
     EXPECT_GE(clock.elapsed_ms(std::chrono::steady_clock::now()), 0);
 }
 
-}  // namespace
+}  // namespace script_clock_test
 }  // namespace gw::app

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace gw::app {
-namespace {
+namespace tick_clock_test {
 
 constexpr std::uint64_t NO_CAP = std::numeric_limits<std::uint32_t>::max();
 
@@ -164,5 +164,5 @@ TEST(MatchTarget, SixtyTicksASecondFromTheMatchStart) {
     EXPECT_EQ(match_target_tick(start, start + std::chrono::hours(24 * 1000)), 4294967295u);
 }
 
-}  // namespace
+}  // namespace tick_clock_test
 }  // namespace gw::app

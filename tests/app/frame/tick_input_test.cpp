@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace gw::app {
-namespace {
+namespace tick_input_test {
 
 using platform::Key;
 using Bytes = std::array<std::uint8_t, TICK_INPUT_SIZE>;
@@ -130,5 +130,5 @@ TEST(LiveTickInput, TheOnceReadFieldsReachOnlyTheFirstTick) {
     EXPECT_EQ(st.pressed_keys.size(), 1u);
 }
 
-}  // namespace
+}  // namespace tick_input_test
 }  // namespace gw::app

@@ -12,7 +12,7 @@
 #include "support/net/scripted_session.hpp"
 
 namespace gw::app {
-namespace {
+namespace tick_loop_switches_test {
 
 void run_four_frames_panicking_at_tick_3() {
     ::setenv("GW_TEST_PANIC_AT", "3", 1);
@@ -44,5 +44,5 @@ TEST(NetRateLineDeathTest, EverySixtiethMatchTickUnderTheSwitch) {
                 "\\[netrate\\] tick 60 at 1\\.0 s \\(60\\.0/s\\), stalls 0, rtt - ms, delay 2 ticks, sent 900 B / 30 pkts\n");
 }
 
-}  // namespace
+}  // namespace tick_loop_switches_test
 }  // namespace gw::app

@@ -14,7 +14,7 @@
 #include "game/world/body.hpp"
 
 namespace gw::app {
-namespace {
+namespace tick_steps_test {
 
 TEST(SlotInputRecord, ConvertsFieldByFieldKeepingTheFloatBits) {
     sim::SlotInput in;
@@ -118,5 +118,5 @@ TEST(NetRateLine, WithAndWithoutARoundTrip) {
               "[netrate] tick 60 at 0.0 s (60000.0/s), stalls 0, rtt - ms, delay 0 ticks, sent 0 B / 0 pkts\n");
 }
 
-}  // namespace
+}  // namespace tick_steps_test
 }  // namespace gw::app

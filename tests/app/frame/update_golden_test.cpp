@@ -16,7 +16,7 @@
 #include "support/scene/level_scene_kit.hpp"
 
 namespace gw::test {
-namespace {
+namespace update_golden_test {
 
 constexpr int GOLDEN_FRAMES = 600;
 constexpr std::uint64_t UPDATE_STEPPED = 0xa5f30249ee287d6d;
@@ -65,5 +65,5 @@ TEST(FrameUpdateGolden, TenSecondsOfScriptedKeysThroughTheUpdate) {
     EXPECT_EQ(value, UPDATE_STEPPED) << "played hash " << fmt::format("{:#018x}", value);
 }
 
-}  // namespace
+}  // namespace update_golden_test
 }  // namespace gw::test

@@ -25,7 +25,7 @@
 #include "support/net/scripted_session.hpp"
 
 namespace gw::app {
-namespace {
+namespace update_test {
 
 using test::AppKit;
 using test::ScriptedSession;
@@ -413,5 +413,5 @@ TEST(OnlineTicks, AStartingMatchClockRunsNoTick) {
     EXPECT_TRUE(s->windows.empty());
 }
 
-}  // namespace
+}  // namespace update_test
 }  // namespace gw::app

@@ -12,7 +12,7 @@
 #include "support/launcher/canvas_oracle.hpp"
 
 namespace gw::app {
-namespace {
+namespace canvas_test {
 
 using test::ORect;
 using test::Px;
@@ -247,5 +247,5 @@ TEST(LauncherCanvas, BytesFollowTheOrderedDither) {
     EXPECT_EQ(bytes.data(), storage);  // the buffer keeps its storage
 }
 
-}  // namespace
+}  // namespace canvas_test
 }  // namespace gw::app

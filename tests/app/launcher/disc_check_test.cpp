@@ -12,7 +12,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace disc_check_test {
 
 TEST(CheckDisc, TheSupportedDiscPassesWithItsSize) {
     const test::TempDir dir;
@@ -45,5 +45,5 @@ TEST(CheckDisc, RefusalsAreTheIdentificationsSentences) {
     EXPECT_TRUE(check_disc(truncated).error().starts_with("The image is incomplete (")) << check_disc(truncated).error();
 }
 
-}  // namespace
+}  // namespace disc_check_test
 }  // namespace gw::app

@@ -19,7 +19,7 @@
 #include "support/platform/fake_gpu.hpp"
 
 namespace gw::app {
-namespace {
+namespace launcher_app_test {
 
 using platform::WindowEventKind;
 using namespace std::chrono_literals;
@@ -598,5 +598,5 @@ TEST(GameWatchTexts, StatusOfAnEndAndTheLogsPath) {
     EXPECT_EQ(game_log_path("/cfg"), std::filesystem::path("/cfg/gw-view.log"));
 }
 
-}  // namespace
+}  // namespace launcher_app_test
 }  // namespace gw::app

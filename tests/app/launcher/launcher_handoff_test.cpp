@@ -13,7 +13,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace launcher_handoff_test {
 
 std::string file_text(const std::filesystem::path& path) {
     const std::vector<std::uint8_t> bytes = test::read_bytes(path);
@@ -240,5 +240,5 @@ TEST(ConfigDir, PrefersItsOwnVariableThenTheDesktopsFolders) {
     }
 }
 
-}  // namespace
+}  // namespace launcher_handoff_test
 }  // namespace gw::app

@@ -10,7 +10,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace launcher_settings_test {
 
 std::string saved_text(const std::filesystem::path& path) {
     const std::vector<std::uint8_t> bytes = test::read_bytes(path);
@@ -176,5 +176,5 @@ TEST(RememberDisc, StoresTheCanonicalPathAndKeepsDeveloperMode) {
     EXPECT_TRUE(remember_disc(disc, std::nullopt).has_value());
 }
 
-}  // namespace
+}  // namespace launcher_settings_test
 }  // namespace gw::app

@@ -12,7 +12,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace launcher_test {
 
 // Runs the launcher on `image` with no display (it ends when its window
 // cannot open), the configuration folder `cfg` and no update check.
@@ -38,5 +38,5 @@ TEST(Launcher, RemembersADiscThatPassesTheCheckAndKeepsDeveloperMode) {
               (LauncherSettings{std::filesystem::canonical(retail).string(), true}));
 }
 
-}  // namespace
+}  // namespace launcher_test
 }  // namespace gw::app

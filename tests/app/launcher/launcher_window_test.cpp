@@ -39,7 +39,7 @@
 #include "support/x11/x11_windows.hpp"
 
 namespace gw::app {
-namespace {
+namespace launcher_window_test {
 
 using namespace std::chrono_literals;
 
@@ -339,5 +339,5 @@ TEST(SdlClipboard, KeepsTheClipboardsRules) {
     }
 }
 
-}  // namespace
+}  // namespace launcher_window_test
 }  // namespace gw::app

@@ -10,7 +10,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace notices_test {
 
 TEST(NoticesText, ListsEveryLinkedPackageInOrderWithCrLfLines) {
     const std::string_view text = notices_text();
@@ -62,5 +62,5 @@ TEST(WriteNoticesFile, WritesOnlyWhenTheFileDiffers) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "file" / "config"));
 }
 
-}  // namespace
+}  // namespace notices_test
 }  // namespace gw::app

@@ -6,7 +6,7 @@
 #include "app/launcher/page.hpp"
 
 namespace gw::app {
-namespace {
+namespace page_test {
 
 std::vector<LauncherButton> ids(const LauncherState& state) {
     std::vector<LauncherButton> out;
@@ -56,5 +56,5 @@ TEST(LauncherPage, DiscLineNamesSerialRegionVersionAndSize) {
     }
 }
 
-}  // namespace
+}  // namespace page_test
 }  // namespace gw::app

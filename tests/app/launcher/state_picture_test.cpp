@@ -18,7 +18,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace state_picture_test {
 
 using test::ORect;
 using test::Px;
@@ -254,5 +254,5 @@ TEST(LauncherPicture, OptionsAreExactFirstAndTakeTheNextArgument) {
     EXPECT_EQ(state_option("crash"), PictureState::Crash);
 }
 
-}  // namespace
+}  // namespace state_picture_test
 }  // namespace gw::app

@@ -11,7 +11,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace text_test {
 
 // Every character one font unit wide but the ellipsis, which takes no room;
 // no kerning, no outlines. At size 1 a text's width is its number of
@@ -151,5 +151,5 @@ TEST(LauncherText, FindsTheFamilyOrNothing) {
     EXPECT_FLOAT_EQ(measure_text_run(fonts->body, 20, "GLASSWING", 0), body);
 }
 
-}  // namespace
+}  // namespace text_test
 }  // namespace gw::app

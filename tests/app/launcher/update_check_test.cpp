@@ -15,7 +15,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace update_check_test {
 
 std::string release_json(std::string_view tag, std::vector<std::string> urls, std::string_view extra = "") {
     std::string assets;
@@ -265,5 +265,5 @@ TEST(CheckForUpdate, SaysWhenItHasNoFolder) {
     EXPECT_EQ(under_a_file.error(), "temp folder: Not a directory");
 }
 
-}  // namespace
+}  // namespace update_check_test
 }  // namespace gw::app

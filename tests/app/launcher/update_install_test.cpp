@@ -11,7 +11,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace update_install_test {
 
 unsigned mode_of(const std::filesystem::path& path) {
     struct stat st{};
@@ -171,5 +171,5 @@ TEST(DownloadUpdate, StagesOnlyWhatTheChecksumAndTheKeyConfirm) {
     EXPECT_FALSE(std::filesystem::exists(stage));
 }
 
-}  // namespace
+}  // namespace update_install_test
 }  // namespace gw::app

@@ -13,7 +13,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace update_thread_test {
 
 // A message as one line: "status: …", "done: …", "done" or "installed".
 std::string line_of(const UpdateMsg& msg) {
@@ -145,5 +145,5 @@ TEST(UpdateStart, GwNoUpdateEvenEmptyMeansNoCheck) {
     EXPECT_FALSE(state.updating);
 }
 
-}  // namespace
+}  // namespace update_thread_test
 }  // namespace gw::app

@@ -21,7 +21,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace arena_load_test {
 
 namespace demo = test::demo;
 
@@ -169,5 +169,5 @@ TEST_F(ArenaLoad, ArenaMatchGolden) {
     EXPECT_EQ(hash, ARENA_MATCH_GOLDEN) << std::hex << hash;
 }
 
-}  // namespace
+}  // namespace arena_load_test
 }  // namespace gw::app

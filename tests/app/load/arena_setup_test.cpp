@@ -16,7 +16,7 @@
 #include "support/scoped_variable.hpp"
 
 namespace gw::app {
-namespace {
+namespace arena_setup_test {
 
 constexpr std::uint32_t ARENA = test::regression::ARENA_LEVEL;
 
@@ -317,5 +317,5 @@ TEST(ArenaHudTextures, AppendsWhatTheLevelHoldsAndNamesWhatItLacks) {
     EXPECT_EQ(err, missing);
 }
 
-}  // namespace
+}  // namespace arena_setup_test
 }  // namespace gw::app

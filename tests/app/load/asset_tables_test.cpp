@@ -14,7 +14,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace asset_tables_test {
 
 using test::english_bank_path;
 using test::LoaderDiscBuilder;
@@ -185,11 +185,11 @@ TEST(SoundBanks, ADiscWithoutAReadableSlotListHasNoBanks) {
     }
 }
 
-}  // namespace
+}  // namespace asset_tables_test
 }  // namespace gw::app
 
 namespace gw::app {
-namespace {
+namespace asset_tables_test {
 
 TEST(SpeechStreams, TheTableWithTheWholeStreamFileOrNone) {
     const test::TempDir dir;
@@ -273,5 +273,5 @@ TEST_F(MusicDisc, TheFirstRowOfTheLevelWithATrackIsRead) {
     EXPECT_FALSE(load_level_music(std::nullopt, 0x07000001u, disc_->iso));
 }
 
-}  // namespace
+}  // namespace asset_tables_test
 }  // namespace gw::app

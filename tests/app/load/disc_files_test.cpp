@@ -12,7 +12,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace disc_files_test {
 
 using test::english_bank_path;
 using test::LoaderDiscBuilder;
@@ -98,5 +98,5 @@ TEST(ReadDiscExtent, ReadsInsideTheImageAndIsNoneBeyondIt) {
     EXPECT_EQ(read_disc_extent(disc->iso, 0xFFFFFFFFu, 0xFFFFFFFFFFFFFFFFull), std::nullopt);
 }
 
-}  // namespace
+}  // namespace disc_files_test
 }  // namespace gw::app

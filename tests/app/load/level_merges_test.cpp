@@ -22,7 +22,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace level_merges_test {
 
 using test::MergeArchiveSpec;
 
@@ -666,5 +666,5 @@ TEST(MergeLoadablePacks, APacksReadErrorBadDirectoryOrBadSequenceEndsTheLoad) {
     }
 }
 
-}  // namespace
+}  // namespace level_merges_test
 }  // namespace gw::app

@@ -14,7 +14,7 @@
 #include "game/sim/sim.hpp"
 
 namespace gw::app {
-namespace {
+namespace load_diagnostics_test {
 
 GfxBatch batch(std::uint16_t prim, std::vector<std::uint8_t> alphas) {
     GfxBatch b;
@@ -215,5 +215,5 @@ TEST(ScriptFlagNames, NamesEachRecordByKindAndValues) {
     EXPECT_EQ(script_flag_names(t), (std::vector<std::string>{"k2", "k9 1 65535"}));
 }
 
-}  // namespace
+}  // namespace load_diagnostics_test
 }  // namespace gw::app

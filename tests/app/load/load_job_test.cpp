@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace gw::app {
-namespace {
+namespace load_job_test {
 
 // What a load builds: rows made from the data moved into it. Its end is
 // counted, with the thread it ended on.
@@ -196,5 +196,5 @@ TEST(LoadOutcome, HandsItsLevelOverOnceAndOnlyAsItsOwnType) {
     EXPECT_EQ(ends.load(), 2);
 }
 
-}  // namespace
+}  // namespace load_job_test
 }  // namespace gw::app

@@ -13,7 +13,7 @@
 #include "support/exe/weapon_records.hpp"
 
 namespace gw::app {
-namespace {
+namespace load_records_test {
 
 TEST(LevelIdOfName, EightHexCharactersWithALeadingPlusCounted) {
     const std::vector<std::pair<std::string, std::optional<std::uint32_t>>> cases{
@@ -250,5 +250,5 @@ TEST(IdLookups, MapEntriesKeysAndEntityWalks) {
     EXPECT_THROW(mesh_model_ref(parts, 3, 0), std::out_of_range);
 }
 
-}  // namespace
+}  // namespace load_records_test
 }  // namespace gw::app

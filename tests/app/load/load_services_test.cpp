@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace gw::app {
-namespace {
+namespace load_services_test {
 
 TEST(ResolveExitLevel, EveryClassLeadsToItsLevel) {
     struct Row {
@@ -89,5 +89,5 @@ TEST(LoaderDiagnosticLists, MatchPlayersAndSlotsKeepEveryEntryInOrder) {
               (std::vector<std::string>{"c3/s1/t0/hp100", "c255/s0/t1/hp65535", "c0/s0/t0/hp0"}));
 }
 
-}  // namespace
+}  // namespace load_services_test
 }  // namespace gw::app

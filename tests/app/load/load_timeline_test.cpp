@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace gw::app {
-namespace {
+namespace load_timeline_test {
 
 using Entries = std::vector<std::pair<std::string, double>>;
 
@@ -74,5 +74,5 @@ TEST(LoadTimeline, EachThreadKeepsItsOwnList) {
     }
 }
 
-}  // namespace
+}  // namespace load_timeline_test
 }  // namespace gw::app

@@ -20,7 +20,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace load_worker_test {
 
 // Runs the worker's body on a thread the test joins, so a test knows when
 // the worker is done.
@@ -227,5 +227,5 @@ TEST(LoadWorkerDeathTest, ExitWhileAWorkerStillLoadsEndsCleanly) {
     for (const int wait_ms : {0, 5, 120}) EXPECT_EXIT(exit_while_loading(wait_ms), ::testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+}  // namespace load_worker_test
 }  // namespace gw::app

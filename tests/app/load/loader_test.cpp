@@ -23,7 +23,7 @@
 #include "formats/level/levelbin.hpp"
 
 namespace gw::app {
-namespace {
+namespace loader_test {
 
 namespace demo = test::demo;
 
@@ -520,5 +520,5 @@ TEST_F(DemoLoad, DemoLevelGolden) {
     EXPECT_EQ(loaded_level_hash(*l.result), DEMO_LEVEL_GOLDEN) << std::hex << loaded_level_hash(*l.result);
 }
 
-}  // namespace
+}  // namespace loader_test
 }  // namespace gw::app

@@ -13,7 +13,7 @@
 #include "support/model/texture_builder.hpp"
 
 namespace gw::app {
-namespace {
+namespace loading_pictures_test {
 
 // ---- decoding -------------------------------------------------------------
 
@@ -262,5 +262,5 @@ TEST(LoadingArtCached, AnEmptiedCachePicksAgainForTheSameLevel) {
     EXPECT_EQ(x, 1u);  // a fixed pick leaves the generator alone
 }
 
-}  // namespace
+}  // namespace loading_pictures_test
 }  // namespace gw::app

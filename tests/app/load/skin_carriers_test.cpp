@@ -14,7 +14,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace skin_carriers_test {
 
 using test::LoaderDiscBuilder;
 
@@ -107,5 +107,5 @@ TEST(SkinCarriers, TheProcessKeepsOneTable) {
     }
 }
 
-}  // namespace
+}  // namespace skin_carriers_test
 }  // namespace gw::app

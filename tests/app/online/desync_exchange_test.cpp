@@ -25,7 +25,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace desync_exchange_test {
 
 constexpr float FRAME = 1.0f / 60.0f;
 constexpr std::uint32_t PERTURBED_SLOT = 2;
@@ -163,5 +163,5 @@ TEST(DesyncExchange, TheHostNamesThePerturbedPeersBodyAndReportsOnlyWhenTheResyn
     }
 }
 
-}  // namespace
+}  // namespace desync_exchange_test
 }  // namespace gw::app

@@ -16,7 +16,7 @@
 #include "support/game/world/world_fixture.hpp"
 
 namespace gw::app {
-namespace {
+namespace duel_aid_test {
 
 using test::Facing;
 
@@ -141,5 +141,5 @@ TEST(DuelAid, PlayersFaceTheNearestOtherAndTurnByTheirSwitches) {
     }
 }
 
-}  // namespace
+}  // namespace duel_aid_test
 }  // namespace gw::app

@@ -20,7 +20,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace lobby_return_test {
 
 enum class HeldSessions { Match, FrontEndOnly, None };
 enum class HeldLevel { InPlay, Backdrop, None };
@@ -172,5 +172,5 @@ TEST(ReturnToLobby, TheHostLeavingTheMatchLandsOnTheJoinPageWithOneLine) {
     EXPECT_EQ(o.s->left, 1u);
 }
 
-}  // namespace
+}  // namespace lobby_return_test
 }  // namespace gw::app

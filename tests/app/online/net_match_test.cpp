@@ -41,7 +41,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace net_match_test {
 
 using test::game_env;
 using test::GameProcess;
@@ -465,5 +465,5 @@ TEST(NetMatch, AFriendJoinsWithTheShortCodeTheHostShowsAndTheHostHearsItsGameClo
     EXPECT_NE(after[0].find("[net] player 2 left"), std::string::npos) << after[0];
 }
 
-}  // namespace
+}  // namespace net_match_test
 }  // namespace gw::app

@@ -11,7 +11,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace net_settings_test {
 
 // A private configuration folder and none of the four variables.
 struct Machine {
@@ -54,5 +54,5 @@ TEST(LoadNetSettings, WithoutAnythingSetAsksNoOutsideHost) {
     EXPECT_EQ(session->service, std::nullopt);
 }
 
-}  // namespace
+}  // namespace net_settings_test
 }  // namespace gw::app

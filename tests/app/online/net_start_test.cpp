@@ -27,7 +27,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace net_start_test {
 
 using test::ScopedVariable;
 using test::ScriptedSession;
@@ -274,5 +274,5 @@ TEST(NetStart, TheProgramPrintsTheFailuresAndKeepsStarting) {
     EXPECT_NE(err.find("create window: ", join), std::string::npos) << err;
 }
 
-}  // namespace
+}  // namespace net_start_test
 }  // namespace gw::app

@@ -18,7 +18,7 @@
 #include "support/scoped_variable.hpp"
 
 namespace gw::app {
-namespace {
+namespace net_test_aids_test {
 
 ai::Pickup pickup_at(Vec3 at) {
     ai::Pickup p;
@@ -299,5 +299,5 @@ TEST(NetTestAids, WithoutAMatchTheSwitchesChangeNothing) {
     EXPECT_FALSE(CAPTURE_REQUEST.load());
 }
 
-}  // namespace
+}  // namespace net_test_aids_test
 }  // namespace gw::app

@@ -11,7 +11,7 @@
 #include "support/net/loopback_kit.hpp"
 
 namespace gw::app {
-namespace {
+namespace online_real_session_test {
 
 template <class M>
 bool holds(const std::vector<net::Message>& messages) {
@@ -54,5 +54,5 @@ TEST(OnlineMatchEventsRealSession, AnAdmittedPeerStartsThePendingMatch) {
     EXPECT_EQ(started->arena, 0x07000021u);
 }
 
-}  // namespace
+}  // namespace online_real_session_test
 }  // namespace gw::app

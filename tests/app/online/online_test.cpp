@@ -24,7 +24,7 @@
 #include "support/net/scripted_session.hpp"
 
 namespace gw::app {
-namespace {
+namespace online_test {
 
 using namespace std::chrono_literals;
 using test::AppKit;
@@ -738,5 +738,5 @@ TEST(OnlineMatchEventsDeathTest, ABorrowKeptAcrossTheStepStopsTheProcessNamingBo
         ".*online_test\\.cpp:[0-9]+ is held");
 }
 
-}  // namespace
+}  // namespace online_test
 }  // namespace gw::app

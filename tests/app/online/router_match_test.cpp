@@ -29,7 +29,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace router_match_test {
 
 using test::GameProcess;
 using test::wait_for_all;
@@ -200,5 +200,5 @@ TEST_F(RouterMatch, AnotherLanMachineFindsTheGameBySearchAndJoinsItByItsAddress)
     EXPECT_NE(hosting->err().find("[net] agent 1 joined\n"), std::string::npos) << hosting->err();
 }
 
-}  // namespace
+}  // namespace router_match_test
 }  // namespace gw::app

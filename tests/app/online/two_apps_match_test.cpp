@@ -23,7 +23,7 @@
 #include "support/net/loopback_kit.hpp"
 
 namespace gw::app {
-namespace {
+namespace two_apps_match_test {
 
 constexpr std::uint32_t ARENA = 0x07000021;
 constexpr std::uint32_t TICKS = 300;
@@ -116,5 +116,5 @@ TEST(TwoAppsMatch, AHostAndAJoinerInOneProcessStayInStepFor300Ticks) {
     EXPECT_EQ(joiner.app.front_end->notice.value_or(""), "The host left the match");
 }
 
-}  // namespace
+}  // namespace two_apps_match_test
 }  // namespace gw::app

@@ -29,7 +29,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace crash_report_test {
 
 struct ChildRun {
     int status = -1;
@@ -263,5 +263,5 @@ TEST(LauncherCrashReportText, TheIdAndTheTitleComeFromTheNamesAndTheFirstLine) {
     }
 }
 
-}  // namespace
+}  // namespace crash_report_test
 }  // namespace gw::app

@@ -26,7 +26,7 @@
 #include "support/zip_tools.hpp"
 
 namespace gw::app {
-namespace {
+namespace desync_report_test {
 
 std::string text_of(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
 
@@ -404,5 +404,5 @@ TEST(DesyncFiling, TheDesktopOpenerWithoutADisplayStartsNothing) {
     EXPECT_FALSE(std::filesystem::exists(mark));
 }
 
-}  // namespace
+}  // namespace desync_report_test
 }  // namespace gw::app

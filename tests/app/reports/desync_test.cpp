@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 namespace gw::app {
-namespace {
+namespace desync_test {
 
 ComponentValues values(std::uint64_t base) { return {base, base + 1, base + 2, base + 3, base + 4, base + 5, base + 6}; }
 
@@ -182,5 +182,5 @@ TEST(ComparePeerHashes, AgreeingComponentsGiveTheFoldWithoutAnItem) {
     EXPECT_FALSE(c.detail_sent);
 }
 
-}  // namespace
+}  // namespace desync_test
 }  // namespace gw::app

@@ -15,7 +15,7 @@
 #include "support/le_writer.hpp"
 
 namespace gw::app {
-namespace {
+namespace entry_save_test {
 
 const std::vector<std::uint8_t> BYTES{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
 
@@ -173,5 +173,5 @@ TEST(EntrySaveFile, TheCarriedStateOfALevelChangeIsTheEntrySave) {
     EXPECT_EQ(read_entry_save(encode_entry_save(s)), s);
 }
 
-}  // namespace
+}  // namespace entry_save_test
 }  // namespace gw::app

@@ -14,7 +14,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace issue_form_test {
 
 constexpr const char* PYTHON = "/usr/bin/python3";
 
@@ -129,5 +129,5 @@ TEST(IssueForm, OpensThroughTheOpenerUnlessTurnedOff) {
     }
 }
 
-}  // namespace
+}  // namespace issue_form_test
 }  // namespace gw::app

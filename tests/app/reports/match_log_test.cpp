@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace gw::app {
-namespace {
+namespace match_log_test {
 
 // Rows whose records differ in every slot and tick, a -0.0 and a NaN among them.
 std::vector<net::TickRow> rows_of(std::size_t n) {
@@ -64,5 +64,5 @@ TEST(MatchLog, RefusesCutBytesAndCountsTheBytesCannotHold) {
     }
 }
 
-}  // namespace
+}  // namespace match_log_test
 }  // namespace gw::app

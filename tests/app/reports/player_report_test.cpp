@@ -24,7 +24,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace player_report_test {
 
 constexpr float FRAME = 1.0f / 60.0f;
 const std::vector<std::uint8_t> PICTURE{0x89, 'P', 'N', 'G', 1, 2, 3};
@@ -247,5 +247,5 @@ TEST(ReportTarget, OnlyAnUnsigned32BitDecimalCounts) {
     for (const auto& [text, tick] : cases) EXPECT_EQ(report_target_of(text), tick) << text;
 }
 
-}  // namespace
+}  // namespace player_report_test
 }  // namespace gw::app

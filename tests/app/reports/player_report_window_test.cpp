@@ -20,7 +20,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace player_report_window_test {
 
 std::array<int, 4> centre(const test::DecodedPng& png) {
     const std::size_t i = (std::size_t{png.height / 2} * png.width + png.width / 2) * 4;
@@ -108,5 +108,5 @@ TEST(CrashReportWindow, AFailureInALevelLeavesTheLogTheReportAndItsMarker) {
         << report;
 }
 
-}  // namespace
+}  // namespace player_report_window_test
 }  // namespace gw::app

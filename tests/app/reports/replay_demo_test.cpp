@@ -19,7 +19,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace replay_demo_test {
 
 namespace demo = test::demo;
 
@@ -193,5 +193,5 @@ TEST_F(ReplayDemo, ScriptedRunEndGolden) {
     EXPECT_EQ(run.hashes.back(), SCRIPTED_RUN_END_HASH) << std::hex << run.hashes.back();
 }
 
-}  // namespace
+}  // namespace replay_demo_test
 }  // namespace gw::app

@@ -14,7 +14,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace replay_program_test {
 
 class ReplayProgram : public testing::Test {
 protected:
@@ -67,5 +67,5 @@ TEST_F(ReplayProgram, AReplayNamingAPathIsRefusedByTheLoader) {
         << run.out << run.err;
 }
 
-}  // namespace
+}  // namespace replay_program_test
 }  // namespace gw::app

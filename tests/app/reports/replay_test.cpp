@@ -18,7 +18,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace replay_test {
 
 TEST(ReplayFile, TheEncoderWritesTheLayoutAndTheReaderGivesTheHeaderBack) {
     const ReplayHeader h = test::full_replay_header(70);
@@ -232,5 +232,5 @@ TEST(ReplayOptionFlags, TheFourFlagsComeFromAndGoToTheLevelsOptions) {
     EXPECT_EQ(o, (LevelOptions{0, {0, 1, 6, 7, 1}, true, false}));
 }
 
-}  // namespace
+}  // namespace replay_test
 }  // namespace gw::app

@@ -19,8 +19,7 @@
 #include "support/zip_tools.hpp"
 
 namespace gw::app {
-namespace {
-
+namespace report_archive_test {
 
 std::vector<std::uint8_t> text_data(std::string_view s) { return {s.begin(), s.end()}; }
 
@@ -237,5 +236,5 @@ TEST(PendingCrashReport, TheNewestMarkerWithItsText) {
               (PendingCrashReport{folder / "GlasswingPort-report-20250102-090000.zip", ""}));
 }
 
-}  // namespace
+}  // namespace report_archive_test
 }  // namespace gw::app

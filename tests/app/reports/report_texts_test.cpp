@@ -15,7 +15,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace report_texts_test {
 
 // Every variable the scrubber reads, set for one scope (nullptr: unset).
 struct Names {
@@ -172,5 +172,5 @@ TEST(GpuAdapterText, IsNoneUntilTheGameHasAGpuDevice) {
     EXPECT_EQ(gpu_adapter_text(), std::nullopt);
 }
 
-}  // namespace
+}  // namespace report_texts_test
 }  // namespace gw::app

@@ -11,7 +11,7 @@
 #include "support/app/replay_kit.hpp"
 
 namespace gw::app {
-namespace {
+namespace session_recording_test {
 
 class SessionRecording : public testing::Test {
 protected:
@@ -117,5 +117,5 @@ TEST_F(SessionRecording, APoisonedRecordAnswersBusyAndTakesNoMoreTicks) {
     EXPECT_EQ(session_summary().line, "session: 1 ticks of 07000001.bin, difficulty 2, entry save no (a cold level load)");
 }
 
-}  // namespace
+}  // namespace session_recording_test
 }  // namespace gw::app

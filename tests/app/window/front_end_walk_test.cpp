@@ -16,7 +16,7 @@
 #include "support/temp_dir.hpp"
 
 namespace gw::app {
-namespace {
+namespace front_end_walk_test {
 
 std::size_t count_of(const std::string& text, const std::string& piece) {
     std::size_t n = 0;
@@ -105,5 +105,5 @@ TEST(FrontEndWalk, TheMusicVolumeSetOnTheAudioPageIsInTheSettingsFileAndReadBack
     EXPECT_EQ(settings_value(file, "av", "0x0194"), "90") << run.err;
 }
 
-}  // namespace
+}  // namespace front_end_walk_test
 }  // namespace gw::app

@@ -46,7 +46,7 @@
 #include "support/x11/window_manager.hpp"
 
 namespace gw::app {
-namespace {
+namespace game_window_test {
 
 using gpu::PresentMode;
 using gpu::TextureFormat;
@@ -1713,5 +1713,5 @@ TEST(GameWindowDeathTest, WithoutADisplayTheStartEndsWithCreateWindow) {
     EXPECT_EXIT(start(), testing::ExitedWithCode(1), "^create window: .+\n$");
 }
 
-}  // namespace
+}  // namespace game_window_test
 }  // namespace gw::app

@@ -15,7 +15,7 @@
 #include "support/scoped_variable.hpp"
 
 namespace gw::app {
-namespace {
+namespace sdl_gamepad_test {
 
 using platform::PadAxis;
 using platform::PadButton;
@@ -148,5 +148,5 @@ TEST(SdlGamepad, APadWordFromTheVirtualControllerAndItsHotPlug) {
     EXPECT_FALSE(input->pad.connected);
 }
 
-}  // namespace
+}  // namespace sdl_gamepad_test
 }  // namespace gw::app

@@ -15,7 +15,7 @@
 #include "support/ui/action_marks.hpp"
 
 namespace gw::app {
-namespace {
+namespace window_handlers_test {
 
 using platform::MouseButton;
 
@@ -513,5 +513,5 @@ TEST(DevWindowEvents, F2RaisesTheDeveloperWindowAndFreesThePointer) {
     EXPECT_FALSE(k.app.dev_panel->open);  // the panel's own window, not the overlay
 }
 
-}  // namespace
+}  // namespace window_handlers_test
 }  // namespace gw::app
