@@ -13,7 +13,6 @@
 namespace gw::sim {
 namespace {
 
-constexpr std::size_t ACTION_BUTTON = 7;
 constexpr std::uint32_t FIRING_REPORT_PERIOD = 30;
 constexpr std::size_t VERTICAL_AT = 4;  // the vertical axis, a float in bytes 4 to 7
 
@@ -71,7 +70,7 @@ float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
 }  // namespace
 
 SlotButtons slot_buttons(const SlotInput& in) {
-    return {.use = in.buttons[ACTION_BUTTON], .second = in.flags[0], .exit = in.flags[1]};
+    return {.use = in.buttons[SlotInput::ACTION], .second = in.flags[0], .exit = in.flags[1]};
 }
 
 TickInput to_tick_input(const SlotInput& in) {

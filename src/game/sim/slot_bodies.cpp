@@ -18,7 +18,6 @@ constexpr float RIDE_PROBE_DEPTH = 1.6347f;  // how far below its position a bod
 constexpr float JUMP_LIMIT = 3.0f;           // a larger move on one axis is looked up afresh, not followed
 constexpr float CELL_MARGIN = 1.0576f;       // how far inside its last box a lost body is put back
 constexpr float NO_WATER_BELOW = -400.0f;
-constexpr std::size_t ACTION_BUTTON = 7;
 
 bool far_apart(Vec3 a, Vec3 b) {
     return std::fabs(a.x - b.x) > JUMP_LIMIT || std::fabs(a.y - b.y) > JUMP_LIMIT ||
@@ -61,7 +60,7 @@ std::optional<std::uint64_t> track(Sim& sim, world::Body& body) {
 // The use flag the walk sees: clear without the action button; with it, set
 // unless the press attaches the body now.
 std::uint8_t attach_test(Sim& sim, player::PlayerSlot& slot, world::Body& body, const SlotInput& input) {
-    if (input.buttons[ACTION_BUTTON] == 0) return 0;
+    if (input.buttons[SlotInput::ACTION] == 0) return 0;
     if (slot.attach_blocked != 0 || slot.attach_flag != 0 ||
         (input.weapon != ATTACH_WEAPON_A && input.weapon != ATTACH_WEAPON_B))
         return 1;

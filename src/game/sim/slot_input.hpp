@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -22,6 +23,7 @@ struct SlotInput {
     bool operator==(const SlotInput&) const = default;
 
     static constexpr std::size_t TRIGGER = 5;
+    static constexpr std::size_t ACTION = 7;
     static constexpr std::size_t RELOAD = 0;
     static constexpr std::size_t FIRE = 2;
 };
