@@ -111,11 +111,14 @@ TEST(ReachLine, ThePollLogsTheAdviceOncePerChange) {
     session.leave();
     EXPECT_EQ(session.reach_advice(), std::nullopt);
     session.poll();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              fmt::format("[net] Internet: opening the port... | code  | my code  | \n"
-                          "[net] Internet: unavailable (LAN only) | code  | my code  | "
-                          "Forward UDP {} on your router to play online\n",
-                          port));
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string lan_only = fmt::format(
+        "[net] Internet: unavailable (LAN only) | code  | my code  | Forward UDP {} on your router to play online\n",
+        port);
+    // On a busy machine the worker can be done before the first poll looks,
+    // which then only ever sees the last state: each line is said once either way.
+    EXPECT_TRUE(said == "[net] Internet: opening the port... | code  | my code  | \n" + lan_only || said == lan_only)
+        << said;
 }
 
 }  // namespace reach_advice_test
