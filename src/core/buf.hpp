@@ -131,10 +131,6 @@ inline std::uint32_t be32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
 }
 
-}  // namespace gw
-
-namespace gw {
-
 // The base of the formatters of types printed as one text: it takes no format
 // spec and writes the text itself (fmt::format_to and the string formatter's
 // own output are defined in fmt/format.h), so it needs only fmt/core.h, which
