@@ -62,7 +62,7 @@ constexpr std::uint32_t WEAPON_LABEL_ONE = 0x3B1, WEAPON_LABEL_TWO = 0x3B2;
 constexpr std::uint32_t MEDAL_KIND = 4;
 
 // The ratings by how far the chain of tiers goes: tiers 1 to 4, 1 to 3, 1 and 2, 1 alone.
-constexpr std::array<RecordsValue, 4> RATINGS{{
+constexpr std::array<RecordsValue, 4> RECORD_RATINGS{{
     {1, 0x306, 0x300013F},
     {1, 0x307, 0x300013E},
     {1, 0x308, 0x3000140},
@@ -136,9 +136,9 @@ RecordsValue records_page_value(const MenuState& state, std::uint64_t i) {
     if (!progress || i >= MISSIONS) return {};
     const std::uint32_t level = mission_tiers[i].level;
     if (!progress->has(level, 1, 0)) return {};
-    if (!progress->has(level, 2, 0)) return RATINGS[3];
-    if (!progress->has(level, 3, 0)) return RATINGS[2];
-    return progress->has(level, 4, 0) ? RATINGS[0] : RATINGS[1];
+    if (!progress->has(level, 2, 0)) return RECORD_RATINGS[3];
+    if (!progress->has(level, 3, 0)) return RECORD_RATINGS[2];
+    return progress->has(level, 4, 0) ? RECORD_RATINGS[0] : RECORD_RATINGS[1];
 }
 
 RewardRow reward_page_row(const MenuState& state, std::uint64_t i) {

@@ -32,15 +32,15 @@ struct PictureText {
     std::uint32_t picture = 0;
     std::uint32_t description = 0;
 };
-constexpr std::array<PictureText, 4> DOSSIER{
+constexpr std::array<PictureText, 4> DOSSIER_PICTURES{
     {{0x300019B, 0x100000A}, {0x300019C, 0x100000B}, {0x30000C4, 0x100000C}, {0x30000EE, 0x100000D}}};
-constexpr std::array<PictureText, 7> CN_MENU{{{0x300013B, 0x10002D7},
-                                              {0x3000121, 0x1000051},
-                                              {0x3000121, 0x1000052},
-                                              {0x3000124, 0x1000053},
-                                              {0x3000123, 0x1000054},
-                                              {0x300011F, 0x1000055},
-                                              {0x3000125, 0x1000056}}};
+constexpr std::array<PictureText, 7> CN_MENU_PICTURES{{{0x300013B, 0x10002D7},
+                                                       {0x3000121, 0x1000051},
+                                                       {0x3000121, 0x1000052},
+                                                       {0x3000124, 0x1000053},
+                                                       {0x3000123, 0x1000054},
+                                                       {0x300011F, 0x1000055},
+                                                       {0x3000125, 0x1000056}}};
 
 constexpr std::uint32_t TITLE_PICTURE = 0x3000074;
 constexpr std::uint32_t TITLE_FONT_SHEET = 0x3000005;
@@ -160,7 +160,7 @@ void draw_missions(DrawList2d& list, const MenuState& menu, const MenuFonts& fon
 
 void draw_dossier(DrawList2d& list, const MenuState& menu, const MenuFonts& fonts, const TextTable* text,
                   const MenuColours& colours) {
-    const PictureText& record = clamped_entry(DOSSIER, menu.cursor);
+    const PictureText& record = clamped_entry(DOSSIER_PICTURES, menu.cursor);
     framed(list, fonts, menu_page_text(text, 639), record.picture);
     draw_carousel_list(list, CarouselList::Dossier, menu, fonts.body, text, colours.text);
     description(list, fonts, text, record.description, colours);
@@ -202,7 +202,7 @@ void draw_cn_select(DrawList2d& list, const MenuState& menu, const MenuFonts& fo
 
 void draw_cn_menu(DrawList2d& list, const MenuState& menu, const MenuFonts& fonts, const TextTable* text,
                   const MenuColours& colours) {
-    const PictureText& record = clamped_entry(CN_MENU, menu.cursor);
+    const PictureText& record = clamped_entry(CN_MENU_PICTURES, menu.cursor);
     const bool default_profile = menu.profile_name.empty() || menu.profile_name == "Default";
     framed(list, fonts, "Edit " + (menu.profile_name.empty() ? std::string("Default") : menu.profile_name),
            record.picture);

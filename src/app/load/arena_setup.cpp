@@ -21,7 +21,7 @@
 namespace gw::app {
 namespace {
 
-constexpr std::uint32_t SLOT_COUNT = 16;
+constexpr std::uint32_t ARENA_SLOT_COUNT = 16;
 constexpr std::uint8_t SPAWN_LAYOUT_KIND = 0x26;  // a scenario item's place
 constexpr std::uint8_t SPAWN_POINT_KIND = 0x25;
 constexpr std::uint32_t MATCH_SCRIPT = 0x0600003E;
@@ -40,7 +40,9 @@ std::optional<std::uint64_t> decimal_switch(const char* name) {
     return n ? std::optional(*n) : std::nullopt;
 }
 
-std::uint32_t human_slots(const mp::MatchStart& setup) { return std::clamp<std::uint32_t>(setup.humans, 1, SLOT_COUNT); }
+std::uint32_t human_slots(const mp::MatchStart& setup) {
+    return std::clamp<std::uint32_t>(setup.humans, 1, ARENA_SLOT_COUNT);
+}
 
 // The properties of a scenario item as the match reads them: the value of
 // tag k (0 when the placement has none) in place k.
@@ -120,7 +122,7 @@ mp::MatchStart default_arena_setup(std::uint32_t level_id, const ArenaSwitches& 
     mp::MatchStart setup = std::move(base);
     setup.arena = level_id;
     if (switches.bots) {
-        const std::uint32_t free_slots = SLOT_COUNT - human_slots(setup);
+        const std::uint32_t free_slots = ARENA_SLOT_COUNT - human_slots(setup);
         setup.bots = static_cast<std::uint32_t>(std::min<std::uint64_t>(*switches.bots, free_slots));
     }
     if (switches.scenario) setup.scenario = *switches.scenario;
@@ -198,7 +200,7 @@ void set_up_arena(const Level& level, scene::Scene& scene, std::uint32_t level_i
         const Vec3 eye{body.position.x, body.position.y + BOT_EYE_RAISE, body.position.z};
         bot.body.position = bot.body.spawn_position = bot.body.previous_position = body.position;
         bot.position = eye;
-        if (bot.slot >= SLOT_COUNT) continue;
+        if (bot.slot >= ARENA_SLOT_COUNT) continue;
         mp.scores[bot.slot].present = 1;
         mp.scores[bot.slot].pos = eye;
     }

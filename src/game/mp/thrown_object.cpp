@@ -98,19 +98,20 @@ std::optional<ThrownOutcome> timed_bomb_timer(ThrownObject& o, Rng& rng) {
     return std::nullopt;
 }
 
-struct Contact {
+struct SweepContact {
     Vec3 point;
     Vec3 normal;
     std::uint8_t material = 0;
 };
 
-std::optional<Contact> sweep(const world::World& world, Vec3 from, Vec3 to) {
+std::optional<SweepContact> sweep(const world::World& world, Vec3 from, Vec3 to) {
     const std::optional<world::SweepHit> hit = world.segment_sweep(from, to, false, false);
     if (!hit) return std::nullopt;
-    return Contact{world::add(from, world::scale(world::sub(to, from), hit->fraction)), hit->normal, hit->material};
+    return SweepContact{world::add(from, world::scale(world::sub(to, from), hit->fraction)), hit->normal,
+                        hit->material};
 }
 
-ThrownOutcome stick_placed(ThrownObject& o, const Contact& c) {
+ThrownOutcome stick_placed(ThrownObject& o, const SweepContact& c) {
     const float lift = o.weapon == W_TRIP_MINE ? 0.002f : 0.04f;
     o.position = world::add(c.point, world::scale(c.normal, lift));
     o.velocity = {};
@@ -130,7 +131,7 @@ ThrownOutcome stick_placed(ThrownObject& o, const Contact& c) {
     return at(Kind::Landed, o);
 }
 
-ThrownOutcome bounce(ThrownObject& o, const Contact& c) {
+ThrownOutcome bounce(ThrownObject& o, const SweepContact& c) {
     o.position = world::add(c.point, world::scale(c.normal, 0.04f));
     if (o.bounces < 255) ++o.bounces;
     if (o.bounces >= BOUNCES_TO_STOP) {
@@ -160,14 +161,14 @@ ThrownOutcome flight_step(ThrownObject& o, const world::World& world, Rng& rng) 
     o.velocity.y -= GRAVITY;
     const float speed2 = world::dot(o.velocity, o.velocity);
     const Vec3 move = world::scale(o.velocity, e);
-    std::optional<Contact> contact;
+    std::optional<SweepContact> contact;
     if (placed_kind(o.weapon)) {
         const float speed = std::sqrt(speed2);
         const float reach = e * speed;
         if (reach < 0.125f) {
             // Too slow to sweep: touching anything within a quarter metre sticks it.
             const world::SphereContact touch = world.sphere_contact(o.position, 0.25f, false);
-            if (touch.found != 0) contact = Contact{touch.point, touch.normal, touch.material};
+            if (touch.found != 0) contact = SweepContact{touch.point, touch.normal, touch.material};
         } else {
             const Vec3 along = world::scale(o.velocity, 1.0f / speed);
             contact = sweep(world, o.position, world::add(o.position, world::scale(along, std::max(reach, 1.0f))));
