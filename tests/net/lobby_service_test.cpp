@@ -156,7 +156,9 @@ TEST(LobbyService, CurlHoldsNoDescriptorOfTheGame) {
     const int leaky = ::dup2(opened, 7);  // dup2 leaves close-on-exec off
     ::close(opened);
     ASSERT_EQ(leaky, 7);
-    const FakeCurl curl("ls /proc/$$/fd | tr '\\n' ' '\nprintf '\\n200'\n");
+    // ls alone, not in a pipe: while the shell starts a pipe's commands it
+    // holds the pipe's two ends itself, which ls would list.
+    const FakeCurl curl("ls /proc/$$/fd\nprintf '\\n200'\n");
     const auto reply = LobbyService().run_request({"https://lobby.example/v1/host", std::nullopt, "GET", 8});
     ::close(leaky);
     ASSERT_TRUE(reply) << reply.error();
