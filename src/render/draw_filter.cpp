@@ -17,8 +17,6 @@ namespace {
 
 // Below this many entries insertion sorts faster than the general sort.
 constexpr std::size_t INSERTION_SORT_BELOW = 21;
-// A draw whose palette entry sits this low is parked below the world.
-constexpr float PARKED_Y = -9000.0f;
 // A cel-culled draw this close (squared, beyond its radius) is worth a line.
 constexpr float DIFF_REACH_SQ = 400.0f;
 constexpr float ORDER_STEP = 10.0f;

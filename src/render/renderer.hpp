@@ -29,6 +29,10 @@ namespace gw::render {
 
 namespace gpu = gw::platform::gpu;
 
+// A draw whose palette entry sits at or below this height is parked below the
+// world: it is not drawn and gets no lights.
+inline constexpr float PARKED_Y = -9000.0f;
+
 // The layer byte of a draw.
 enum class DrawLayer : std::uint8_t { SkyCamera = 0, SkyFixed = 1, World = 2, Character = 3, Effect = 4 };
 const char* layer_name(std::uint8_t layer);

@@ -17,8 +17,6 @@ constexpr std::uint32_t HEADER_WORDS = 48;
 constexpr std::uint32_t SLOT_WORDS = 20;
 constexpr float EYE_REACH = 2.0f;
 constexpr std::uint32_t EYE_LIGHT_FLAGS = 0x80;
-// A palette row parked below this height is not drawn: its draw gets no lights.
-constexpr float PARKED_HEIGHT = -9000.0f;
 
 LightQuery query_bits(std::array<float, 3> position, float reach, std::uint32_t flags) {
     return {std::bit_cast<std::uint32_t>(position[0]), std::bit_cast<std::uint32_t>(position[1]),
@@ -176,7 +174,7 @@ void Renderer::build_uniforms(const Matrix& view_proj, const Matrix& sky_view_pr
         LightQuery query = draw_light_queries[at];
         if (entry && *entry < palette_positions.size()) {
             std::array<float, 3> position = palette_positions[*entry];
-            if (position[1] <= PARKED_HEIGHT)
+            if (position[1] <= PARKED_Y)
                 return nullptr;
             if (draw.binding == 0 && draw.slot < light_overrides.size() && (light_overrides[draw.slot].flags & 1))
                 position = light_overrides[draw.slot].position;

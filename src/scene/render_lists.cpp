@@ -17,9 +17,8 @@ bool carried_on_bone(const SceneInstance& instance) {
 
 namespace {
 
-// The local body's action and its sub-state that keep the view model away.
+// The local body's action that keeps the view model away, as sidling right does.
 constexpr std::uint16_t GUIDED_ACTION = 2;
-constexpr std::uint8_t SIDLE_RIGHT_STATE = 7;
 
 }  // namespace
 
@@ -30,7 +29,7 @@ std::vector<std::uint64_t> view_model_rows(const Scene& scene, const PaletteLayo
     if (active_monitor_camera(sim) || ai::first_loose_kind7_item(sim.drones) || mounted_gun_eye(sim))
         return {};
     if (sim.local_slot.body &&
-        (sim.local_slot.body->substate == SIDLE_RIGHT_STATE || sim.local_slot.body->action == GUIDED_ACTION))
+        (sim.local_slot.body->substate == SIDLE_RIGHT || sim.local_slot.body->action == GUIDED_ACTION))
         return {};
     const auto held = scene.view_models.find(sim.player.weapon.current);
     if (held == scene.view_models.end())

@@ -1,7 +1,7 @@
 // Numbers that several of the scene's files read the level by: placement
 // kinds and tag numbers, a model flag, the batch kind and cel of plain
-// geometry, the anchor words of owned and switched batches, and the height
-// parked characters stand at.
+// geometry, the anchor words of owned and switched batches, the height
+// parked characters stand at, and the body's sidling sub-state.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +32,8 @@ inline constexpr std::uint32_t SWITCH_TAG = 0x5C1E0000;  // third anchor word: c
 // The level parks a character out of play by moving it this far down; one at
 // or below this height is parked.
 inline constexpr float PARKED_HEIGHT = -999000.0f;
+
+// The body's sub-state while it sidles right along a wall.
+inline constexpr std::uint8_t SIDLE_RIGHT = 7;
 
 }  // namespace gw::scene

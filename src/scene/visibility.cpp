@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::uint16_t SPAWN_HIDDEN = 2;
 constexpr std::uint16_t ON_LEDGE_ACTION = 11;
-constexpr std::uint8_t SIDLE_RIGHT = 7;
 constexpr std::uint8_t SIDLE_LEFT = 8;
 constexpr float QUARTER_PI = 0.7853982f;
 constexpr float SIN_PI_OVER_6 = 0.5235988f;

@@ -90,7 +90,6 @@ constexpr std::int32_t DEFAULT_LIMIT = 10;
 constexpr std::uint32_t DEFAULT_RADAR = 1;
 constexpr std::array<std::uint32_t, 2> DEFAULT_PLAYER_MODS{0, 1};
 constexpr std::array<std::uint32_t, 5> DEFAULT_ENVIRO{2, 0, 0, 0, 0};
-constexpr std::uint32_t DEFAULT_LOBBY_MAP = 0x07000024;
 constexpr std::string_view HOST_NAME = "Player 1";
 
 constexpr LobbyBot bot(std::array<std::int32_t, 7> params, std::uint32_t skin, std::uint8_t skin_flag) {

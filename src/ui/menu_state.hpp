@@ -94,6 +94,8 @@ bool page_starts_music(Page page);
 
 // The id the start-up begins with; no page has it.
 inline constexpr std::uint32_t START_SCREEN = 0x40000034;
+// The arena a lobby opens on when the setup names none.
+inline constexpr std::uint32_t DEFAULT_LOBBY_MAP = 0x07000024;
 // The front-end music's two sounds, and the choice that selects the second.
 inline constexpr std::uint32_t FRONT_END_SOUND = 471;
 inline constexpr std::uint32_t FRONT_END_SOUND_ALT = 1136;

@@ -22,8 +22,6 @@
 namespace gw::ui {
 namespace {
 
-// The arena a hosted lobby opens on when the setup has none.
-constexpr std::uint32_t ONLINE_DEFAULT_MAP = 0x07000024;
 constexpr std::string_view PROFILE_SUFFIX = ".profile";
 // The lobby event's changes.
 constexpr std::uint8_t EVENT_SKIN = 0;
@@ -367,7 +365,7 @@ bool menu_host_start(MenuState& state) {
     state.options_sent.reset();
     state.local_players[0] = joined_player(name, 1);
     const MpSetup& s = state.mp_setup;
-    state.lobby = LobbyState::create(s.scenario, s.map == 0 ? ONLINE_DEFAULT_MAP : s.map, s.weapon_set, s.radar,
+    state.lobby = LobbyState::create(s.scenario, s.map == 0 ? DEFAULT_LOBBY_MAP : s.map, s.weapon_set, s.radar,
                                      s.friendly_fire, s.limit, s.duration, s.player_mods, s.enviro, s.bots,
                                      std::move(name), state.all_unlocked, s.unlock_mask);
     state.lobby_message.reset();

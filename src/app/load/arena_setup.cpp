@@ -21,7 +21,7 @@
 namespace gw::app {
 namespace {
 
-constexpr std::uint32_t ARENA_SLOT_COUNT = 16;
+constexpr std::uint32_t ARENA_SLOT_COUNT = mp::MpState::SLOT_COUNT;
 constexpr std::uint8_t SPAWN_LAYOUT_KIND = 0x26;  // a scenario item's place
 constexpr std::uint8_t SPAWN_POINT_KIND = 0x25;
 constexpr std::uint32_t MATCH_SCRIPT = 0x0600003E;
